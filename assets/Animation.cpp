@@ -1,0 +1,111 @@
+#include "assets/Animation.h"
+
+#include <SFML/Graphics/Image.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+const char* const NO_LOOP = "noloop";
+
+// One duration in the syntax of strtof: leading blanks allowed, text after the number ignored.
+// Values out of float range, NaN and negative times are not durations.
+bool parseDuration(const std::string& line, float& out)
+{
+    const char* begin = line.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const float value = std::strtof(begin, &end);
+    if (end == begin || errno == ERANGE)
+        return false;
+    if (std::isnan(value) || value < 0.f)
+        return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+std::string timingStemFor(const std::string& name)
+{
+    if (name.size() >= 2 && name[name.size() - 2] == '_')
+        return name.substr(0, name.size() - 2);
+    return name;
+}
+
+double totalDuration(const Animation& record)
+{
+    double total = 0;
+    for (const AnimationFrame& frame : record.frames)
+        total += frame.duration;
+    return total;
+}
+
+bool loadAnimation(Animation& record, const std::string& name)
+{
+    record.loop = true;
+    record.frames.clear();
+
+    const std::string timingPath = timingStemFor(name) + ".txt";
+    std::ifstream timing(timingPath);
+    if (!timing) {
+        std::cerr << "Couldn't load " << name << ".txt\n";
+        return false;
+    }
+
+    bool loop = true;
+    std::vector<double> durations;
+    std::string line;
+    for (size_t lineNumber = 1; std::getline(timing, line); ++lineNumber) {
+        // Files written on Windows keep their carriage returns on this platform; drop them here.
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == NO_LOOP) {
+            loop = false;
+            continue;
+        }
+        float seconds = 0.f;
+        if (!parseDuration(line, seconds)) {
+            std::cerr << "Refused " << timingPath << ": line " << lineNumber
+                      << " is neither a duration nor \"noloop\"\n";
+            return false;
+        }
+        durations.push_back(seconds);
+    }
+    if (durations.empty())
+        return false;
+
+    sf::Image sheet;
+    if (!sheet.loadFromFile(name + ".png"))
+        return false;
+
+    const unsigned count = static_cast<unsigned>(durations.size());
+    const sf::Vector2u size = sheet.getSize();
+    if (size.x < count) {
+        std::cerr << "Refused " << name << ".png: " << size.x << " px wide, narrower than its "
+                  << count << " frames\n";
+        return false;
+    }
+
+    const int frameWidth = static_cast<int>(size.x / count);
+    const int frameHeight = static_cast<int>(size.y);
+    // sf::Texture has no move constructor: reserving keeps the vector from copying textures.
+    record.frames.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+        record.frames.emplace_back();
+        AnimationFrame& frame = record.frames.back();
+        frame.duration = durations[i];
+        const sf::IntRect area(frameWidth * static_cast<int>(i), 0, frameWidth, frameHeight);
+        if (!frame.texture.loadFromImage(sheet, area)) {
+            record.frames.clear();  // a record with missing frames would play wrongly; SFML said why
+            return false;
+        }
+        frame.texture.setSmooth(false);
+    }
+    record.loop = loop;
+    return !record.frames.empty();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The animation stores of the two picture sets ("quillbarrow" and the hard run's "moon") with the
+// fallback animation, and the sky textures each set's "world/" folder provides.
+#include "assets/Animation.h"
+
+#include <SFML/Graphics/Texture.hpp>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct SkyTextures {
+    std::vector<sf::Texture> bigClouds, smallClouds;
+    sf::Texture moon;
+};
+
+class TextureStore {
+public:
+    // Loads "im/nofile" into animations["ERROR"]; false when it cannot be loaded.
+    bool loadFallback();
+    // loadFallback, or the quitting message on stderr and exit code 1.
+    void loadFallbackOrExit();
+
+    // Scans "im/game/<set>/" recursively (paths holding "nofile" are skipped), loads every sheet
+    // under its name (path below the set folder, cut at the first dot), prints "Loaded <stem>" per
+    // animation, then fills the set's sky textures from its "world/" folder. The set "moon" goes
+    // into moonAnimations and sky[1]; any other set into animations and sky[0].
+    void loadAssetSet(const std::string& set);
+
+    // The moon record in hard mode when it exists, else the normal record, else error(). Never null.
+    const Animation* find(const std::string& name, bool hardMode) const;
+    // The "ERROR" record; before the fallback is loaded, a blank one-frame record.
+    const Animation* error() const;
+
+    // Node-based maps: pointers to records stay valid as the maps grow.
+    std::unordered_map<std::string, Animation> animations, moonAnimations;
+    SkyTextures sky[2];  // 0 normal set, 1 "moon"
+    sf::Texture stars;   // shared by both sets; the set scanned last wins
+
+    static constexpr const char* FALLBACK_NAME = "ERROR";
+    static constexpr const char* FALLBACK_PATH = "im/nofile";
+    static constexpr const char* MOON_SET = "moon";
+};
