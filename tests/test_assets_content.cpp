@@ -1,0 +1,142 @@
+// The shipped pictures: every animation the game asks for exists and loads without a complaint,
+// and the gameplay-relevant sizes hold.
+#include "assets/TextureStore.h"
+
+#include <SFML/Graphics/Image.hpp>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// Names another developer ships; they are checked once their files exist.
+bool madeElsewhere(const std::string& name)
+{
+    return name.rfind("hud/", 0) == 0 || name.rfind("fx/combo_", 0) == 0;
+}
+
+std::vector<std::string> manifestAnimations()
+{
+    std::ifstream manifest(QB_TEST_DATA "/assets/manifest.txt");
+    std::vector<std::string> names;
+    std::string line;
+    while (std::getline(manifest, line)) {
+        if (line.rfind("anim\t", 0) == 0)
+            names.push_back(line.substr(5));
+    }
+    return names;
+}
+
+class ShippedContent : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const auto previous = std::filesystem::current_path();
+        std::filesystem::current_path(QB_GAME_DIR);
+        store = new TextureStore;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        fallbackLoaded = store->loadFallback();
+        store->loadAssetSet("quillbarrow");
+        store->loadAssetSet("moon");
+        scanOut = testing::internal::GetCapturedStdout();
+        scanErr = testing::internal::GetCapturedStderr();
+        std::filesystem::current_path(previous);
+    }
+    static void TearDownTestSuite()
+    {
+        delete store;
+        store = nullptr;
+    }
+
+    static TextureStore* store;
+    static bool fallbackLoaded;
+    static std::string scanOut, scanErr;
+};
+
+TextureStore* ShippedContent::store = nullptr;
+bool ShippedContent::fallbackLoaded = false;
+std::string ShippedContent::scanOut, ShippedContent::scanErr;
+
+// Radius of the opaque disc along the image's vertical centre line, counted from the centre.
+int discRadius(const std::string& path)
+{
+    sf::Image image;
+    if (!image.loadFromFile(path))
+        return -1;
+    const int cx = static_cast<int>(image.getSize().x / 2), cy = static_cast<int>(image.getSize().y / 2);
+    int r = 0;
+    while (cy - r - 1 >= 0 && image.getPixel(cx, cy - r - 1).a == 255)
+        ++r;
+    return r;
+}
+
+}  // namespace
+
+TEST_F(ShippedContent, ScanLoadsEverythingWithoutAnErrorLine)
+{
+    ASSERT_TRUE(fallbackLoaded);
+    EXPECT_EQ(scanErr, "");
+    EXPECT_NE(scanOut.find("Loaded im/game/quillbarrow/char_idle\n"), std::string::npos);
+}
+
+TEST_F(ShippedContent, EveryManifestAnimationResolvesInBothSets)
+{
+    const auto names = manifestAnimations();
+    ASSERT_GT(names.size(), 100u);
+    for (const std::string& name : names) {
+        if (madeElsewhere(name) && store->find(name, false) == store->error())
+            continue;
+        SCOPED_TRACE(name);
+        const Animation* normal = store->find(name, false);
+        EXPECT_NE(normal, store->error());
+        EXPECT_FALSE(normal->frames.empty());
+        EXPECT_NE(store->find(name, true), store->error());
+    }
+}
+
+TEST_F(ShippedContent, PlanetDiscsHaveTheGameRadiiAndTheSkyIsComplete)
+{
+    EXPECT_EQ(discRadius(std::string(QB_GAME_DIR) + "/im/game/quillbarrow/world/planet.png"), 100);
+    EXPECT_EQ(discRadius(std::string(QB_GAME_DIR) + "/im/game/moon/world/planet.png"), 87);
+    for (const SkyTextures& sky : store->sky) {
+        EXPECT_FALSE(sky.bigClouds.empty());
+        EXPECT_FALSE(sky.smallClouds.empty());
+        EXPECT_GT(sky.moon.getSize().x, 0u);
+    }
+    EXPECT_EQ(store->stars.getSize(), sf::Vector2u(20, 9));
+    EXPECT_NE(store->moonAnimations.count("world/planet"), 0u);
+}
+
+TEST_F(ShippedContent, FrameSizesThatDecideHitShapes)
+{
+    struct Case { const char* name; unsigned width, height; };
+    const Case cases[] = {
+        {"char_idle", 24, 24}, {"char_spin", 24, 24},   {"plant/acon_walk", 24, 24},
+        {"plant/peash_idle", 24, 32}, {"projectile/seed_spin", 12, 12},
+        {"plant/boss/headcase_big_idle", 56, 56}, {"plant/boss/snare_sprout", 16, 32},
+        {"plant/boss/dolly_fall", 40, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Animation* record = store->find(c.name, false);
+        for (const AnimationFrame& frame : record->frames)
+            EXPECT_EQ(frame.texture.getSize(), sf::Vector2u(c.width, c.height));
+    }
+}
+
+TEST_F(ShippedContent, FrameCountsTheCreaturesCountOn)
+{
+    // Frames the behaviour code waits for: shots leave after frame 6, 9 or on frame 5.
+    struct Case { const char* name; size_t atLeast; };
+    const Case cases[] = {
+        {"plant/bulb_fire", 8}, {"plant/bulb_sprout", 8}, {"plant/peash_fire", 11},
+        {"plant/temper_spin", 6}, {"plant/temper_fire", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_GE(store->find(c.name, false)->frames.size(), c.atLeast);
+    }
+}

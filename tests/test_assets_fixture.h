@@ -1,0 +1,59 @@
+#pragma once
+// Scratch folders for the asset tests: write sheets and timing files, and run with the folder as
+// the working directory (the store reads paths relative to it).
+#include <SFML/Graphics/Image.hpp>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+class AssetFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = std::filesystem::current_path();
+        std::string pattern = (std::filesystem::temp_directory_path() / "qbassetsXXXXXX").string();
+        root = mkdtemp(pattern.data());
+        std::filesystem::current_path(root);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(previous);
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    static void makeParent(const std::string& stem)
+    {
+        const auto parent = std::filesystem::path(stem).parent_path();
+        if (!parent.empty())
+            std::filesystem::create_directories(parent);
+    }
+    // A sheet whose column x has colour (x, 0, 0): frame cuts can be checked by their first pixel.
+    static void writeSheet(const std::string& stem, unsigned width, unsigned height)
+    {
+        makeParent(stem);
+        sf::Image image;
+        image.create(width, height, sf::Color::Transparent);
+        for (unsigned x = 0; x < width; ++x)
+            for (unsigned y = 0; y < height; ++y)
+                image.setPixel(x, y, sf::Color(static_cast<sf::Uint8>(x), 0, 0));
+        ASSERT_TRUE(image.saveToFile(stem + ".png"));
+    }
+    static void writeTiming(const std::string& stem, const std::string& text)
+    {
+        makeParent(stem);
+        std::ofstream(stem + ".txt", std::ios::binary) << text;
+    }
+    static void writeAnimation(const std::string& stem, const std::string& timing, unsigned width = 16,
+                               unsigned height = 8)
+    {
+        writeTiming(stem, timing);
+        writeSheet(stem, width, height);
+    }
+
+    std::filesystem::path previous;
+    std::filesystem::path root;
+};

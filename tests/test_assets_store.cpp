@@ -1,0 +1,127 @@
+// The texture store: fallback, set scan rules, hard-mode lookups and the sky folder.
+#include "assets/TextureStore.h"
+#include "test_assets_fixture.h"
+
+#include <algorithm>
+
+using TextureStoreScan = AssetFolder;
+
+namespace {
+
+size_t frameWidth(const Animation* record)
+{
+    return record->frames.at(0).texture.getSize().x;
+}
+
+}  // namespace
+
+TEST_F(TextureStoreScan, StemStopsAtTheFirstDotAndNofilePathsAreSkipped)
+{
+    const std::string base = "im/game/quillbarrow/";
+    writeAnimation("im/nofile", "1\n", 2, 2);
+    writeAnimation(base + "plant/acon_walk", "0.1\n", 16, 8);
+    writeAnimation(base + "plant/acon_walk.old", "0.1\n", 16, 8);  // reads acon_walk.txt
+    writeAnimation(base + "plant/nofile_thing", "0.1\n");
+    writeAnimation(base + "nofile/inside", "0.1\n");
+    writeTiming(base + "plant/orphan", "0.1\n");                   // timing without sheet: ignored
+    writeSheet(base + "plant/untimed", 4, 4);                      // sheet without timing: reported
+
+    TextureStore store;
+    ASSERT_TRUE(store.loadFallback());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    store.loadAssetSet("quillbarrow");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(err, "Couldn't load im/game/quillbarrow/plant/untimed.txt\n");
+    EXPECT_EQ(store.animations.size(), 2u);  // ERROR and plant/acon_walk
+    EXPECT_NE(store.find("plant/acon_walk", false), store.error());
+    EXPECT_EQ(store.find("plant/nofile_thing", false), store.error());
+    EXPECT_EQ(store.find("nofile/inside", false), store.error());
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+    EXPECT_NE(out.find("Loaded im/game/quillbarrow/plant/acon_walk\n"), std::string::npos) << out;
+}
+
+TEST_F(TextureStoreScan, HardModePrefersTheMoonSetAndUnknownNamesGetTheFallback)
+{
+    writeAnimation("im/nofile", "1\n", 3, 3);
+    writeAnimation("im/game/quillbarrow/both", "1\n", 4, 4);
+    writeAnimation("im/game/quillbarrow/normal_only", "1\n", 5, 5);
+    writeAnimation("im/game/moon/both", "1\n", 6, 6);
+    writeAnimation("im/game/moon/moon_only", "1\n", 7, 7);
+
+    TextureStore store;
+    ASSERT_TRUE(store.loadFallback());
+    testing::internal::CaptureStdout();
+    store.loadAssetSet("quillbarrow");
+    store.loadAssetSet("moon");
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(frameWidth(store.find("both", true)), 6u);
+    EXPECT_EQ(frameWidth(store.find("both", false)), 4u);
+    EXPECT_EQ(frameWidth(store.find("normal_only", true)), 5u);
+    EXPECT_EQ(frameWidth(store.find("moon_only", true)), 7u);
+    EXPECT_EQ(store.find("moon_only", false), store.error());
+    EXPECT_EQ(store.find("no/such/thing", true), store.error());
+    EXPECT_EQ(frameWidth(store.error()), 3u);
+    EXPECT_EQ(store.error(), &store.animations.at("ERROR"));
+}
+
+TEST_F(TextureStoreScan, BeforeTheFallbackLookupsStillGiveAFrame)
+{
+    TextureStore store;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.loadFallback());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Couldn't load im/nofile.txt\n");
+    const Animation* blank = store.find("anything", false);
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(blank->frames.size(), 1u);
+}
+
+TEST_F(TextureStoreScan, WorldFolderFillsTheSkyOfItsSet)
+{
+    writeSheet("im/game/moon/world/cloud_big_a", 6, 3);
+    writeSheet("im/game/moon/world/cloud_big_b", 6, 3);
+    writeSheet("im/game/moon/world/cloud_med_a", 4, 2);
+    writeSheet("im/game/moon/world/moon", 9, 9);
+    writeSheet("im/game/moon/world/stars", 20, 9);
+    writeTiming("im/game/moon/world/cloud_big", "1\n");
+    writeTiming("im/game/moon/world/cloud_med", "1\n");
+    writeTiming("im/game/moon/world/moon", "1\n");
+    writeTiming("im/game/moon/world/stars", "1\n");
+    std::ofstream("im/game/moon/world/cloud_big_broken.png") << "not a picture";
+
+    TextureStore store;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    store.loadAssetSet("moon");
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(err.find("The file im/game/moon/world/cloud_big_broken.png isn't a valid png for a big cloud.\n"),
+              std::string::npos) << err;
+    EXPECT_EQ(store.sky[1].bigClouds.size(), 2u);
+    EXPECT_EQ(store.sky[1].smallClouds.size(), 1u);
+    EXPECT_EQ(store.sky[1].moon.getSize(), sf::Vector2u(9, 9));
+    EXPECT_EQ(store.stars.getSize(), sf::Vector2u(20, 9));
+    EXPECT_TRUE(store.sky[0].bigClouds.empty());
+    EXPECT_EQ(store.moonAnimations.count("world/cloud_big_a"), 1u);
+}
+
+TEST_F(TextureStoreScan, MissingSetFolderFindsNothing)
+{
+    TextureStore store;
+    testing::internal::CaptureStderr();
+    store.loadAssetSet("absent");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(store.animations.empty());
+}
+
+TEST_F(TextureStoreScan, MissingFallbackEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TextureStore store;
+    EXPECT_EXIT(store.loadFallbackOrExit(), testing::ExitedWithCode(1),
+                "Couldn't load the error texture, which is needed as a fallback\\. Quitting\\.");
+}
