@@ -1,0 +1,6 @@
+#include "tools/uigen/Context.h"
+void drawMenuIcons(const Context&) {}
+void drawCombo(const Context&) {}
+void drawVanity(const Context&) {}
+void drawNursery(const Context&) {}
+void drawLeaderboard(const Context&) {}

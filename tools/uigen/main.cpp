@@ -1,0 +1,54 @@
+// uigen: draws the menu, HUD and interface pictures and animations of Quillbarrow from the
+// text sources in content/ui/ into the runnable game folder, one group per call.
+#include "tools/uigen/Colours.h"
+#include "tools/uigen/Context.h"
+
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <map>
+
+GridBook Context::book(const std::string& file) const {
+    GridBook b;
+    if (!loadGridBook(source + "/" + file, b)) std::exit(1);
+    return b;
+}
+
+Img Context::grid(const GridBook& b, const std::string& name) const {
+    auto it = b.grids.find(name);
+    if (it == b.grids.end()) {
+        std::cerr << "uigen: no grid named " << name << "\n";
+        std::exit(1);
+    }
+    return gridImage(it->second, palette, name);
+}
+
+Img Context::label(const std::string& text, sf::Color fill) const {
+    Img img = padded(font.render(text, fill), 1, 1, 1, 1);
+    outline(img, col::OUTLINE, true);
+    return img;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: uigen SOURCE_DIR GAME_DIR GROUP\n";
+        return 2;
+    }
+    Context ctx{argv[1], Output(argv[2]), {}, {}, {}};
+    if (!loadPalette(ctx.source + "/palette.txt", ctx.palette)) return 1;
+    if (!ctx.font.load(ctx.source + "/font.txt")) return 1;
+    if (!loadGridBook(ctx.source + "/logofont.txt", ctx.logoFont)) return 1;
+
+    const std::map<std::string, std::function<void(const Context&)>> groups = {
+        {"buttons", drawButtons},   {"logo", drawLogo},       {"hud", drawHud},
+        {"menuicons", drawMenuIcons}, {"combo", drawCombo},   {"vanity", drawVanity},
+        {"nursery", drawNursery},   {"leaderboard", drawLeaderboard},
+    };
+    auto it = groups.find(argv[3]);
+    if (it == groups.end()) {
+        std::cerr << "uigen: unknown group " << argv[3] << "\n";
+        return 2;
+    }
+    it->second(ctx);
+    return 0;
+}
