@@ -1,0 +1,89 @@
+#include "app/InputState.h"
+
+#include "session/GameStuff.h"
+
+#include <cmath>
+
+namespace {
+constexpr unsigned PAD = 0;  // the one controller the game reads
+constexpr unsigned JUMP_BUTTON = 0;
+constexpr unsigned ACTION_BUTTON = 1;
+constexpr unsigned START_BUTTON = 7;
+constexpr float AXIS_RANGE = -100.f;  // axis positions run from -100 to 100; left/up is +1
+}
+
+InputDevices InputDevices::real()
+{
+    InputDevices d;
+    d.keyHeld = [](sf::Keyboard::Key key) { return sf::Keyboard::isKeyPressed(key); };
+    d.joystickConnected = [](unsigned j) { return sf::Joystick::isConnected(j); };
+    d.buttonHeld = [](unsigned j, unsigned b) { return sf::Joystick::isButtonPressed(j, b); };
+    d.axisPosition = [](unsigned j, sf::Joystick::Axis a) { return sf::Joystick::getAxisPosition(j, a); };
+    return d;
+}
+
+InputState::InputState(GameStuff* game) : owner(game) {}
+
+void InputState::rumble()
+{
+    if (!rumbleAvailable())
+        return;
+    rumbleTimeLeft = RUMBLE_TIME;
+    rumbler.set(RUMBLE_LOW_SPEED, RUMBLE_HIGH_SPEED);
+}
+
+void InputState::poll(float dt)
+{
+    rumbleTimeLeft -= dt;
+    if (rumbleTimeLeft <= 0.f && rumbleAvailable())
+        rumbler.set(0, 0);
+
+    if (keyboardActivity) {
+        readKeyboard();
+    } else if (joystickActivity && devices.joystickConnected(PAD)) {
+        readJoystick();
+    } else {
+        horizontal.change = vertical.change = jump.change = action.change = 0.f;
+    }
+    keyboardActivity = false;
+    joystickActivity = false;
+}
+
+void InputState::readKeyboard()
+{
+    using K = sf::Keyboard;
+    const auto held = [this](K::Key k) { return devices.keyHeld(k); };
+    if (held(K::Left) || held(K::A))
+        horizontal.read(1.f);
+    else if (held(K::Right) || held(K::D))
+        horizontal.read(-1.f);
+    else
+        horizontal.read(0.f);
+
+    if (held(K::Up) || held(K::W)) {
+        vertical.read(1.f);  // the action keeps whatever it had
+    } else if (held(K::Down) || held(K::S)) {
+        vertical.read(-1.f);
+        action.read(1.f);
+    } else {
+        vertical.read(0.f);
+        action.read(0.f);
+    }
+    jump.read(held(K::Return) || held(K::Z) || held(K::X) || held(K::Space) ? 1.f : 0.f);
+}
+
+void InputState::readJoystick()
+{
+    const float x = devices.axisPosition(PAD, sf::Joystick::X);
+    const float povX = devices.axisPosition(PAD, sf::Joystick::PovX);
+    horizontal.read((std::fabs(x) > std::fabs(povX) ? x : povX) / AXIS_RANGE);
+
+    const float y = devices.axisPosition(PAD, sf::Joystick::Y);
+    const float povY = devices.axisPosition(PAD, sf::Joystick::PovY);
+    const bool playing = owner && owner->state == SessionState::Playing;
+    // During play only the pad moves vertically, so a loose stick can't trigger a jump or drill.
+    vertical.read((std::fabs(y) > std::fabs(povY) && !playing ? y : povY) / AXIS_RANGE);
+
+    jump.read(devices.buttonHeld(PAD, JUMP_BUTTON) ? 1.f : 0.f);
+    action.read(devices.buttonHeld(PAD, ACTION_BUTTON) || devices.buttonHeld(PAD, START_BUTTON) ? 1.f : 0.f);
+}

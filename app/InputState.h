@@ -1,0 +1,62 @@
+#pragma once
+// InputState: keyboard and controller 0 turned into four controls (horizontal, vertical, jump,
+// action), each with its value, previous value and change in this frame; plus controller rumble.
+// A device is read only in frames in which the window reported an event of that device.
+#include "app/Rumble.h"
+
+#include <SFML/Window/Joystick.hpp>
+#include <SFML/Window/Keyboard.hpp>
+
+#include <functional>
+
+class GameStuff;
+
+struct Control {
+    float change = 0.f;
+    float previous = 0.f;
+    float value = 0.f;
+    void read(float v)
+    {
+        previous = value;
+        value = v;
+        change = v - previous;
+    }
+};
+
+// Where the controls are read from: the real devices, or a script/bot in tests and tools.
+struct InputDevices {
+    std::function<bool(sf::Keyboard::Key)> keyHeld;
+    std::function<bool(unsigned joystick)> joystickConnected;
+    std::function<bool(unsigned joystick, unsigned button)> buttonHeld;
+    std::function<float(unsigned joystick, sf::Joystick::Axis)> axisPosition;
+    static InputDevices real();
+};
+
+class InputState {
+public:
+    static constexpr float RUMBLE_TIME = 0.15f;
+    static constexpr unsigned RUMBLE_LOW_SPEED = 32000;
+    static constexpr unsigned RUMBLE_HIGH_SPEED = 16000;
+
+    explicit InputState(GameStuff* owner = nullptr);
+
+    void poll(float dt);
+    void rumble();
+
+    bool rumbleAvailable() const { return rumbler.available(); }
+
+    float rumbleTimeLeft = 0.f;
+    GameStuff* owner = nullptr;
+    bool joystickActivity = false;
+    bool keyboardActivity = false;
+    Control horizontal;  // 1 = left, -1 = right
+    Control vertical;    // 1 = up, -1 = down
+    Control jump;        // also the confirm button of every menu
+    Control action;
+    InputDevices devices = InputDevices::real();
+    Rumble rumbler;
+
+private:
+    void readKeyboard();
+    void readJoystick();
+};

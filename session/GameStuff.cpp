@@ -1,0 +1,295 @@
+#include "session/GameStuff.h"
+
+#include "app/ProcessState.h"
+#include "app/Shaders.h"
+#include "assets/Animation.h"
+#include "audio/SessionAudio.h"
+#include "menus/LeaderboardScreen.h"
+#include "platform/GameStats.h"
+#include "platform/OnlineService.h"
+#include "waves/GameMode.h"
+#include "world/Effects.h"
+#include "world/Player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace {
+constexpr float HP_COUNTER_MARGIN = 8.f;
+constexpr float HP_COUNTER_HEIGHT_FACTOR = 1.25f;
+constexpr float BIG_CLOUD_MIN = 143.f, BIG_CLOUD_MAX = 213.f;     // above the planet's radius
+constexpr float SMALL_CLOUD_MIN = 108.f, SMALL_CLOUD_MAX = 143.f;
+constexpr float BIG_STEP_MIN = 20.f, BIG_STEP_MAX = 45.f;         // degrees between clouds
+constexpr float SMALL_STEP_MIN = 10.f, SMALL_STEP_MAX = 35.f;
+constexpr float MOON_BASE_HEIGHT = 100.f;
+constexpr float CLOUD_RING_END = 330.f;
+constexpr int STAR_COUNT = 4096;
+constexpr float STAR_SPREAD_X = 900.f, STAR_SPREAD_Y = 1600.f;
+constexpr float STAR_WIDTH = 5.f, STAR_HEIGHT = 9.f;
+constexpr int STAR_VARIANTS = 4;
+constexpr float COMBO_TEXT_R = 110, COMBO_TEXT_G = 159, COMBO_TEXT_B = 175;
+
+struct TitleProp {
+    const char* name;
+    float x, y;
+};
+constexpr TitleProp TITLE_PROPS[GameStuff::TITLE_PROP_COUNT] = {
+    {"prop_astro_a", 1371, 199}, {"prop_astro_b", 1182, 155}, {"title_a", 1345, 128},
+    {"title_b", 1190, 226},      {"prop_beets", 1334, 166},   {"prop_computer", 1273, 167},
+    {"prop_mouse", 1233, 120},   {"prop_monitor", 1306, 234}, {"prop_papers_a", 1134, 195},
+    {"prop_papers_b", 1123, 155},
+};
+
+sf::BlendMode additiveBlend()
+{
+    return sf::BlendMode(sf::BlendMode::SrcAlpha, sf::BlendMode::One, sf::BlendMode::Add, sf::BlendMode::One,
+                         sf::BlendMode::One, sf::BlendMode::Add);
+}
+
+void loadTexture(sf::Texture& texture, const std::string& path)
+{
+    texture.loadFromFile(path);  // a failure is reported by the graphics library and leaves it empty
+}
+
+float uniform(std::mt19937& engine, float low, float high)
+{
+    std::uniform_real_distribution<float> range(low, high);
+    return range(engine);
+}
+}
+
+GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), camera(this), input(this), online(setup.online)
+{
+    for (Thing* own : {&cloudLayerA, &cloudLayerB, &planet, &hpCounter, &comboBadge, &progressTip, &xpTip, &killPop,
+                       &comboPop, &timePop, &shieldFx, &comboArrow})
+        own->game = this;
+    for (Thing& prop : titleProps)
+        prop.game = this;
+
+    if (online)
+        overlayCallbackId = online->registerOverlayCallback([](bool activated) {
+            if (activated && currentScreen == Screen::Game)
+                currentScreen = Screen::Pause;
+        });
+
+    settings.unlockAchievement = [this](const char* id) {
+        if (stats)
+            stats->unlockAchievement(id);
+    };
+    settings.load();
+
+    stats = std::make_unique<GameStats>(online);
+    if (steamAvailable)
+        stats->findBoard();
+
+    mode = std::make_unique<GameMode>(this);
+    audio = std::make_unique<SessionAudio>(state, settings.musicOn);
+
+    assets.loadFallbackOrExit();
+    assets.loadAssetSet("quillbarrow");
+    assets.loadAssetSet(TextureStore::MOON_SET);
+
+    starField = sf::VertexArray(sf::Quads);
+    camera = Camera(this);
+
+    const float s = hudScale();
+    shieldFx.setAnimationNamed("fx/shield/no");
+    shieldFx.stepAnimation(0.f);
+    comboArrow.setAnimationNamed("fx/combo_arrow");
+    comboArrow.stepAnimation(0.f);
+    hpCounter.setAnimationNamed("hud/hpcount");
+    hpCounter.stepAnimation(0.f);
+    hpCounter.sprite.setScale(s, s);
+    {
+        const sf::FloatRect local = hpCounter.sprite.getLocalBounds();
+        hpCounter.sprite.setPosition((local.width + HP_COUNTER_MARGIN) * s / 2.f,
+                                     (local.height * HP_COUNTER_HEIGHT_FACTOR + HP_COUNTER_MARGIN) * s / 2.f);
+    }
+    comboBadge.setAnimationNamed("fx/combo_arrow");
+    comboBadge.stepAnimation(0.f);
+    comboBadge.sprite.setScale(s, s);
+    comboBadge.sprite.setPosition(comboBadge.sprite.getLocalBounds().width * 4.f * s / 2.f,
+                                  hpCounter.sprite.getLocalBounds().height * 2.f * s / 2.f);
+
+    loadTexture(progressEmptyTexture, "im/game/quillbarrow/hud/bar_pr_empty.png");
+    loadTexture(progressFullTexture, "im/game/quillbarrow/hud/bar_pr_full.png");
+    loadTexture(progressCursorTexture, "im/game/quillbarrow/hud/bar_pr_cursor.png");
+    progressEmpty.setTexture(progressEmptyTexture, true);
+    progressEmpty.setScale(s, s);
+    progressEmpty.setOrigin(progressEmptyTexture.getSize().x / 2.f, 0.f);
+
+    for (Thing* layer : {&cloudLayerA, &cloudLayerB}) {
+        layer->setAnimationNamed(layer == &cloudLayerA ? "world/cloud_layer_a" : "world/cloud_layer_b");
+        layer->stepAnimation(0.f);
+    }
+    planet.setAnimationNamed("world/planet");
+    planet.stepAnimation(0.f);
+    for (Thing* layer : {&cloudLayerA, &cloudLayerB, &planet}) {
+        layer->sprite.scale(-1.f, 1.f);
+        layer->setPolarAt(0.f, 0.f);
+    }
+    // The layers and the planet are drawn about the planet centre; stepping re-centres their origins.
+
+    comboShader.loadFromMemory(shaders::COMBO, sf::Shader::Fragment);
+    comboFlashShader.loadFromMemory(shaders::COMBO_FLASH, sf::Shader::Fragment);
+    opaqueLumaShader.loadFromMemory(shaders::OPAQUE_LUMA, sf::Shader::Fragment);
+    comboStates = sf::RenderStates(&comboShader);
+    comboFlashStates = sf::RenderStates(&comboFlashShader);
+    comboFlashStates.blendMode = additiveBlend();
+    opaqueLumaStates = sf::RenderStates(&opaqueLumaShader);
+    opaqueLumaStates.blendMode = additiveBlend();
+    additiveStates = sf::RenderStates(additiveBlend());
+
+    scoreFont.loadFromFile("fonts/Score.ttf");
+    uiFont.loadFromFile("fonts/UI.ttf");
+    comboFont.loadFromFile("fonts/Combo.ttf");
+
+    scoreText = sf::Text("00000", scoreFont);
+    scoreText.setScale(-1.f, 1.f);
+    comboText = sf::Text("x1.0", comboFont);
+    comboText.setScale(-1.f, 1.f);
+    comboText.setFillColor(sf::Color(COMBO_TEXT_R, COMBO_TEXT_G, COMBO_TEXT_B, 255));
+    comboText.setOutlineColor(sf::Color::White);
+    bestComboText = scoreText;
+    bestComboText.setFont(uiFont);
+    killsText = bestComboText;
+    timeText = bestComboText;
+    xpText = bestComboText;
+
+    loadTexture(restartTexture, "im/menu/bt_go_restart.png");
+    loadTexture(restartHoverTexture, "im/menu/bt_go_restart_hov.png");
+    loadTexture(menuTexture, "im/menu/bt_go_menu.png");
+    loadTexture(menuHoverTexture, "im/menu/bt_go_menu_hov.png");
+    loadTexture(leaderboardTexture, "im/menu/bt_go_leaderboard.png");
+    loadTexture(leaderboardHoverTexture, "im/menu/bt_go_leaderboard_hov.png");
+    restartButton.setTexture(restartHoverTexture, true);
+    menuButton.setTexture(menuTexture, true);
+    leaderboardButton.setTexture(leaderboardTexture, true);
+    for (sf::Sprite* button : {&restartButton, &menuButton, &leaderboardButton}) {
+        button->setScale(-s, s);
+        const sf::FloatRect local = button->getLocalBounds();
+        button->setOrigin(local.width / 2.f, local.height / 2.f);
+        button->setPosition(settings.windowWidth / 2.f, settings.windowHeight / 2.f);
+    }
+
+    buildSky();
+    buildTitleProps();
+    buildStarField();
+
+    leaderboard = std::make_unique<LeaderboardScreen>(this);
+}
+
+GameStuff::~GameStuff()
+{
+    // A run start may still be preparing its mode on the rules thread.
+    if (rulesThread.joinable())
+        rulesThread.join();
+    audio.reset();  // stops the music, releases the sound system and its attached sounds
+    stats.reset();
+    objects.clear();
+    if (settings.changed)
+        settings.save();
+    camera.onArrive = nullptr;
+    for (Thing* own : {&cloudLayerA, &cloudLayerB, &planet, &hpCounter, &comboBadge, &progressTip, &xpTip, &killPop,
+                       &comboPop, &timePop, &shieldFx, &comboArrow})
+        own->game = nullptr;
+    for (Thing& prop : titleProps)
+        prop.game = nullptr;
+    if (online && overlayCallbackId >= 0)
+        online->unregisterOverlayCallback(overlayCallbackId);
+    leaderboard.reset();
+    mode.reset();
+}
+
+const Animation* GameStuff::findAnimation(const std::string& name) const { return assets.find(name, hardMode); }
+
+size_t GameStuff::addObject(std::unique_ptr<Thing> object)
+{
+    const Kind k = object->kind;
+    const auto at = std::lower_bound(objects.begin(), objects.end(), k,
+                                     [](const std::unique_ptr<Thing>& entry, Kind value) { return entry->kind < value; });
+    const size_t index = static_cast<size_t>(at - objects.begin());
+    objects.insert(at, std::move(object));
+    return index;
+}
+
+Player* GameStuff::findPlayer() const
+{
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        if (*it && (*it)->kind == kind::Player)
+            return static_cast<Player*>(it->get());
+    return nullptr;
+}
+
+Thing* GameStuff::findFirstOfKinds(Kind mask) const
+{
+    for (const auto& entry : objects)
+        if (entry && (entry->kind & mask))
+            return entry.get();
+    return nullptr;
+}
+
+float GameStuff::modeLevel() const { return mode ? mode->level() : 1.f; }
+
+double GameStuff::modeProgress() const { return mode ? mode->progress : 0.0; }
+
+void GameStuff::buildSky()
+{
+    const int set = hardMode ? 1 : 0;
+    const float r = planetRadius();
+    const SkyTextures& sky = assets.sky[set];
+    if (!sky.bigClouds.empty()) {
+        bigCloudPick = std::uniform_int_distribution<int32_t>(0, static_cast<int32_t>(sky.bigClouds.size()) - 1);
+        float angle = 0.f;
+        do {
+            const float radius = uniform(random, r + BIG_CLOUD_MIN, r + BIG_CLOUD_MAX);
+            const sf::Texture& texture = sky.bigClouds[static_cast<size_t>(bigCloudPick(random))];
+            addObject(std::make_unique<Cloud>(this, angle, radius, texture, kind::CloudBig));
+            angle += uniform(random, BIG_STEP_MIN, BIG_STEP_MAX);
+        } while (angle < CLOUD_RING_END);
+    }
+    const float moonRadius = r + MOON_BASE_HEIGHT + uniform(random, SMALL_STEP_MIN, SMALL_STEP_MAX);
+    const float moonAngle = uniform(random, BIG_STEP_MIN, BIG_STEP_MAX);
+    addObject(std::make_unique<Moon>(this, moonAngle, moonRadius, sky.moon));
+    if (!sky.smallClouds.empty()) {
+        smallCloudPick = std::uniform_int_distribution<int32_t>(0, static_cast<int32_t>(sky.smallClouds.size()) - 1);
+        float angle = 0.f;
+        do {
+            const float radius = uniform(random, r + SMALL_CLOUD_MIN, r + SMALL_CLOUD_MAX);
+            const sf::Texture& texture = sky.smallClouds[static_cast<size_t>(smallCloudPick(random))];
+            addObject(std::make_unique<Cloud>(this, angle, radius, texture, kind::CloudSmall));
+            angle += uniform(random, SMALL_STEP_MIN, SMALL_STEP_MAX);
+        } while (angle < CLOUD_RING_END);
+    }
+}
+
+void GameStuff::buildStarField()
+{
+    starField.clear();
+    std::uniform_real_distribution<float> xs(-STAR_SPREAD_X, STAR_SPREAD_X);
+    std::uniform_real_distribution<float> ys(-STAR_SPREAD_Y, STAR_SPREAD_Y);
+    std::uniform_int_distribution<int> variants(0, STAR_VARIANTS - 1);
+    sf::Transform turn;
+    turn.rotate(-90.f);
+    for (int i = 0; i < STAR_COUNT; ++i) {
+        const float x = xs(random);
+        const float y = ys(random);
+        const float u = STAR_WIDTH * static_cast<float>(variants(random));
+        const sf::Vector2f corners[4] = {{x, y}, {x + STAR_WIDTH, y}, {x + STAR_WIDTH, y + STAR_HEIGHT}, {x, y + STAR_HEIGHT}};
+        const sf::Vector2f uvs[4] = {{u, 0.f}, {u + STAR_WIDTH, 0.f}, {u + STAR_WIDTH, STAR_HEIGHT}, {u, STAR_HEIGHT}};
+        for (int c = 0; c < 4; ++c)
+            starField.append(sf::Vertex(turn.transformPoint(corners[c]), uvs[c]));
+    }
+}
+
+void GameStuff::buildTitleProps()
+{
+    for (size_t i = 0; i < TITLE_PROP_COUNT; ++i) {
+        Thing& prop = titleProps[i];
+        prop.setAnimationNamed(std::string("hud/vanity/") + TITLE_PROPS[i].name);
+        prop.stepAnimation(0.f);
+        prop.sprite.scale(-1.f, 1.f);
+        prop.sprite.setPosition(TITLE_PROPS[i].x, TITLE_PROPS[i].y);
+    }
+}

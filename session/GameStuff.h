@@ -1,0 +1,151 @@
+#pragma once
+// GameStuff: the game session. One per process, built by the entry point; it owns the world
+// (every Thing), the spawn queue, the current game mode and its rules thread, the HUD and the
+// game-over panel, the picture stores, the render textures, the sound handles, the save
+// record, the statistics, the leaderboard screen, the input reader and the camera.
+#include "app/Camera.h"
+#include "app/InputState.h"
+#include "assets/TextureStore.h"
+#include "platform/SaveData.h"
+#include "session/SessionState.h"
+#include "session/SpawnRequest.h"
+#include "world/Thing.h"
+
+#include <SFML/Graphics.hpp>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+class GameMode;
+class WaveMode;
+class GameStats;
+class LeaderboardScreen;
+class OnlineService;
+class Player;
+class SessionAudio;
+
+// Everything the entry point hands the session when it builds it.
+struct SessionSetup {
+    OnlineService* online = nullptr;      // may be null (no online service at all)
+    std::string saveFolder = "save";      // relative to the working directory
+};
+
+class GameStuff {
+public:
+    static constexpr float NORMAL_PLANET_RADIUS = 100.f;
+    static constexpr float HARD_PLANET_RADIUS = 87.f;
+    static constexpr float LOGICAL_WIDTH = 320.f;
+    static constexpr size_t TITLE_PROP_COUNT = 10;
+
+    explicit GameStuff(const SessionSetup& setup = {});
+    ~GameStuff();
+    GameStuff(const GameStuff&) = delete;
+    GameStuff& operator=(const GameStuff&) = delete;
+
+    // Frame work, called by the entry point.
+    void update(float dt);
+    void draw();
+    void startRun(bool hard);
+
+    // Lookups and list operations offered to world objects, the rules and the menus.
+    const Animation* findAnimation(const std::string& name) const;
+    size_t addObject(std::unique_ptr<Thing> object);
+    Player* findPlayer() const;
+    Thing* findFirstOfKinds(Kind mask) const;
+    float planetRadius() const { return hardMode ? HARD_PLANET_RADIUS : NORMAL_PLANET_RADIUS; }
+    float hudScale() const { return static_cast<float>(settings.windowWidth) / LOGICAL_WIDTH; }
+    void onKill();
+    // The current mode's level (1 normal, 2 and up hard) and run progress.
+    float modeLevel() const;
+    double modeProgress() const;
+    // Builds the object a request names (the spawn dispatch).
+    std::unique_ptr<Thing> buildFromRequest(const SpawnRequest& request);
+
+    void buildSky();
+    void buildStarField();
+    void buildTitleProps();
+
+    // Run control (starting and ending a run).
+    void startRulesThread();
+    void copyPrototypeMode();
+    void newRun(bool hard);
+    void layOutHud();
+
+    // ---- Run control ----
+    std::thread rulesThread;
+    std::unique_ptr<GameMode> mode;
+    SessionState state = SessionState::Idle;
+    bool hardMode = false;
+    float runTime = 0.f;
+    float progressMirror = 0.f;
+    uint32_t seedRandomReady = 0;
+    uint8_t leaderboardRequest = 0;
+    bool runEndProcessed = false;
+    float gameOverTimer = 0.f;
+    int32_t gameOverChoice = 1;
+    uint32_t xpAtStart = 0;
+    uint32_t unlocksAtStart = 0;
+    // The wave mode every run copies; owned by the entry point.
+    const WaveMode* waveModePrototype = nullptr;
+
+    // ---- World ----
+    std::vector<std::unique_ptr<Thing>> objects;
+    std::vector<SpawnRequest> spawnQueue;
+    std::mt19937 random{5489u};
+    std::uniform_int_distribution<int32_t> bigCloudPick{0, 2147483647};
+    std::uniform_int_distribution<int32_t> smallCloudPick{0, 2147483647};
+    std::array<Thing, TITLE_PROP_COUNT> titleProps;
+    Thing cloudLayerA;
+    Thing cloudLayerB;
+    Thing planet;
+    sf::VertexArray starField{sf::Quads};
+    TextureStore assets;  // the two animation stores and the sky textures of both sets
+    int32_t shownHp = 3;
+    int32_t shownCombo = 0;
+    std::array<float, 4> parallaxAngles{};
+    bool passingThrough = false;
+
+    // ---- HUD and game-over panel ----
+    sf::Font comboFont, scoreFont, uiFont;
+    sf::Text scoreText, comboText, bestComboText, killsText, timeText, xpText;
+    Thing hpCounter, comboBadge, progressTip, xpTip, killPop, comboPop, timePop, shieldFx, comboArrow;
+    sf::Texture progressEmptyTexture, progressFullTexture, progressCursorTexture;
+    sf::Sprite progressEmpty, progressFull, progressCursor;
+    sf::Texture xpEmptyTexture, xpFullTexture;
+    sf::Sprite xpEmpty, xpFull;
+    sf::Texture restartTexture, restartHoverTexture, menuTexture, menuHoverTexture;
+    sf::Texture leaderboardTexture, leaderboardHoverTexture;
+    sf::Sprite restartButton, menuButton, leaderboardButton;
+
+    // ---- Rendering ----
+    sf::RenderTexture sceneTexture, layerTexture, silhouetteTexture;
+    sf::Shader comboShader, comboFlashShader, opaqueLumaShader;
+    sf::RenderStates comboStates, comboFlashStates, opaqueLumaStates, additiveStates;
+
+    // ---- Audio, persistence, platform, input, camera ----
+    std::unique_ptr<SessionAudio> audio;
+    SaveData settings;
+    std::unique_ptr<GameStats> stats;
+    std::unique_ptr<LeaderboardScreen> leaderboard;
+    Camera camera;
+    InputState input;
+    OnlineService* online = nullptr;
+
+private:
+    void runGameOverSteps(float dt, bool& endFrame);
+    void updateObjects(float dt);
+    void drainSpawnQueue();
+    void updateMusicParameters();
+    void updatePlayerHud(float dt);
+    void updateTexts();
+    void endOfRunXpStep(float dt);
+    void drawObjects(const sf::View& main, const std::array<sf::View, 4>& layers);
+    void drawHud();
+    void drawGameOverPanel();
+    int overlayCallbackId = -1;
+};

@@ -1,0 +1,152 @@
+// The world's drawing: the sky with its parallax layers, the planet, the title props, every
+// object in list (kind) order with its layer, shader and extra rotation, and the player on top.
+#include "session/GameStuff.h"
+
+#include "app/ProcessState.h"
+#include "world/Effects.h"
+#include "world/Player.h"
+
+#include <cmath>
+
+namespace {
+constexpr std::array<float, 4> PARALLAX_FACTORS = {0.54f, 0.7f, 0.2f, 0.075f};
+enum Layer { LayerA = 0, LayerB = 1, LayerC = 2, LayerD = 3 };
+constexpr float VIEW_BELOW_GROUND = 20.f;
+const sf::Color SKY(24, 24, 56, 255);
+
+// Draws a sprite with a temporary extra rotation (and horizontal flip), restored exactly.
+void drawTurned(sf::RenderTarget& target, sf::Sprite& sprite, float extra, const sf::RenderStates& states,
+                bool flip = false)
+{
+    const float rotation = sprite.getRotation();
+    const sf::Vector2f scale = sprite.getScale();
+    if (extra != 0.f)
+        sprite.setRotation(rotation + extra);
+    if (flip)
+        sprite.setScale(-scale.x, scale.y);
+    target.draw(sprite, states);
+    if (extra != 0.f)
+        sprite.setRotation(rotation);
+    if (flip)
+        sprite.setScale(scale);
+}
+
+bool created(const sf::RenderTexture& texture) { return texture.getSize().x > 0; }
+}
+
+void GameStuff::draw()
+{
+    const sf::View V = camera.view;
+    std::array<sf::View, 4> layers = {V, V, V, V};
+    if (state == SessionState::Playing && !camera.moving) {
+        if (camera.angleDelta >= 180.f)
+            camera.angleDelta -= 360.f;
+        else if (camera.angleDelta <= -180.f)
+            camera.angleDelta += 360.f;
+        if (windowFocused)
+            for (size_t i = 0; i < parallaxAngles.size(); ++i)
+                parallaxAngles[i] += camera.angleDelta * PARALLAX_FACTORS[i];
+        const Player* player = findPlayer();
+        const bool alive = player && player->health.get() > 0;
+        const float d = alive || !player ? planetRadius() - VIEW_BELOW_GROUND : player->radius - VIEW_BELOW_GROUND;
+        for (size_t i = 0; i < layers.size(); ++i) {
+            const float a = parallaxAngles[i];
+            layers[i].setRotation(a + 90.f);
+            layers[i].setCenter(PLANET_CENTRE_X + d * std::cos(a * DEG_TO_RAD), PLANET_CENTRE_Y + d * std::sin(a * DEG_TO_RAD));
+        }
+    }
+
+    sceneTexture.clear(SKY);
+    if (created(layerTexture))
+        layerTexture.clear(sf::Color::Transparent);
+    if (created(silhouetteTexture))
+        silhouetteTexture.clear(sf::Color::Transparent);
+    sceneTexture.setView(V);
+    if (created(layerTexture))
+        layerTexture.setView(V);
+    if (created(silhouetteTexture))
+        silhouetteTexture.setView(V);
+
+    sceneTexture.setView(layers[LayerD]);
+    sceneTexture.draw(starField, sf::RenderStates(&assets.stars));
+    sceneTexture.setView(layers[LayerC]);
+    sceneTexture.draw(cloudLayerA.sprite);
+    sceneTexture.setView(layers[LayerA]);
+    sceneTexture.draw(cloudLayerB.sprite);
+    sceneTexture.setView(V);
+    sceneTexture.draw(planet.sprite);
+
+    if (state == SessionState::Idle)
+        for (Thing& prop : titleProps)
+            sceneTexture.draw(prop.sprite);
+
+    drawObjects(V, layers);
+
+    if (state == SessionState::Playing || state == SessionState::RunOver) {
+        if (Player* player = findPlayer()) {
+            sceneTexture.draw(player->sprite);
+            drawTurned(sceneTexture, shieldFx.sprite, passingThrough ? 0.f : 180.f, sf::RenderStates::Default);
+            if (player->drillCharge > 24)
+                drawTurned(sceneTexture, comboArrow.sprite, 180.f, sf::RenderStates::Default);
+        }
+        drawHud();
+    }
+    drawGameOverPanel();
+}
+
+void GameStuff::drawObjects(const sf::View& main, const std::array<sf::View, 4>& layers)
+{
+    const sf::View* current = &main;
+    auto use = [&](const sf::View& view) {
+        if (current != &view) {
+            sceneTexture.setView(view);
+            current = &view;
+        }
+    };
+    for (const auto& entry : objects) {
+        Thing& object = *entry;
+        switch (object.kind) {
+        case kind::Moon:
+            use(layers[LayerC]);
+            sceneTexture.draw(object.sprite);
+            break;
+        case kind::CloudBig:
+            use(layers[LayerA]);
+            sceneTexture.draw(object.sprite);
+            break;
+        case kind::CloudSmall:
+            use(layers[LayerB]);
+            sceneTexture.draw(object.sprite);
+            break;
+        case kind::Trail: {
+            use(main);
+            const auto& trail = static_cast<const FXTrail&>(object);
+            comboFlashShader.setUniform("time", trail.runTime);
+            comboFlashShader.setUniform("combo", trail.combo);
+            sceneTexture.draw(object.sprite, comboFlashStates);
+            break;
+        }
+        case kind::BossStem:
+            if (created(silhouetteTexture))
+                silhouetteTexture.draw(object.sprite, additiveStates);
+            break;
+        case kind::Fume:
+            if (created(layerTexture))
+                drawTurned(layerTexture, object.sprite, object.drawRotation(), opaqueLumaStates);
+            break;
+        case kind::Hidden:
+            break;
+        case kind::ComboBanner:
+            use(main);
+            drawTurned(sceneTexture, object.sprite, 180.f, comboStates, true);
+            break;
+        default:
+            use(main);
+            for (Thing* child : object.children())
+                drawTurned(sceneTexture, child->sprite, child->drawRotation(), sf::RenderStates::Default);
+            drawTurned(sceneTexture, object.sprite, object.drawRotation(), sf::RenderStates::Default);
+            break;
+        }
+    }
+    use(main);
+}

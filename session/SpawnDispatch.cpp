@@ -1,0 +1,83 @@
+// The spawn dispatch: which object each request kind builds, and from which of its fields.
+#include "session/GameStuff.h"
+
+#include "world/Effects.h"
+#include "world/Player.h"
+
+#include <cstdlib>
+
+namespace {
+constexpr float SEED_START_HEIGHT = 125.f;   // above the planet's radius
+constexpr float HEALTH_KIT_HEIGHT = 120.f;
+}
+
+std::unique_ptr<Thing> GameStuff::buildFromRequest(const SpawnRequest& r)
+{
+    const PolarPair pair{r.angle, r.value};
+    const Player* player = findPlayer();
+    const int set = hardMode ? 1 : 0;
+    auto effect = [&](const char* name, Kind effectKind) -> std::unique_ptr<Thing> {
+        return std::make_unique<FXDeath>(this, findAnimation(name), pair, effectKind);
+    };
+
+    switch (r.kind) {
+    case kind::CloudBig:
+        if (assets.sky[set].bigClouds.empty())
+            return nullptr;
+        return std::make_unique<Cloud>(this, r.angle + 180.f, r.value,
+                                       assets.sky[set].bigClouds[static_cast<size_t>(bigCloudPick(random)) %
+                                                                 assets.sky[set].bigClouds.size()],
+                                       kind::CloudBig);
+    case kind::CloudSmall:
+        if (assets.sky[set].smallClouds.empty())
+            return nullptr;
+        return std::make_unique<Cloud>(this, r.angle + 180.f, r.value,
+                                       assets.sky[set].smallClouds[static_cast<size_t>(smallCloudPick(random)) %
+                                                                   assets.sky[set].smallClouds.size()],
+                                       kind::CloudSmall);
+    case kind::Trail:
+        return std::make_unique<FXTrail>(this, player, runTime);
+    case kind::JumpDust:
+        return std::make_unique<FxJump>(this, findAnimation("fx/jump_dust"), pair, player);
+    case kind::DoubleJumpDust:
+        return std::make_unique<FxJump>(this, findAnimation("fx/jump_double_dust"), pair, player);
+    case kind::Dust:
+    case kind::TurnDustAlt:
+        return std::make_unique<FxTurn>(this, findAnimation("fx/turn_dust"), pair, player);
+    case kind::WalkDust:
+        return std::make_unique<FxWalk>(this, findAnimation("fx/walk_dust"), pair, player);
+    case kind::DirtTrail:
+        return effect("fx/dirt_trail", kind::DirtTrail);
+    case kind::KillPoof:
+        return effect("fx/kill_dustpoof", kind::KillPoof);
+    case kind::PipTrail:
+        return effect("fx/pip_trail", kind::KillPoof);
+    case kind::ImpactDustBig:
+        return effect("fx/impact_dust_big", kind::ImpactDustBig);
+    case kind::PolyleTrail:
+        return effect("fx/polyle_trail", kind::KillPoof);
+    case kind::Glass:
+        return std::make_unique<FXGlass>(this, pair);
+    case kind::PlumeDeath:
+        return std::make_unique<FxPlumeDeath>(this, findAnimation("fx/plume_explode"), pair);
+    // -- creature rows --
+    // -- boss rows --
+    case kind::ImpactClink:
+        return effect("fx/impact_clink", kind::KillPoof);
+    case kind::Fume: {
+        // Two coin flips of the process-wide generator pick one of four puffs.
+        const bool first = std::rand() % 2 == 1;
+        const bool second = std::rand() % 2 == 1;
+        const char* name = first ? (second ? "projectile/fume_d" : "projectile/fume_c")
+                                 : (second ? "projectile/fume_b" : "projectile/fume_a");
+        return std::make_unique<FxFume>(this, findAnimation(name), pair);
+    }
+    case kind::HurtBurst:
+        return effect("fx/char_explode", kind::HurtBurst);
+    case kind::ComboBanner:
+        return std::make_unique<FXCombo>(this);
+    case kind::Smash:
+    default:
+        return std::make_unique<FXSmash>(this, r.angle, r.payload != kind::NoPayload);
+    }
+}
