@@ -1,5 +1,4 @@
 #include "tools/uigen/Context.h"
-void drawMenuIcons(const Context&) {}
 void drawCombo(const Context&) {}
 void drawVanity(const Context&) {}
 void drawNursery(const Context&) {}
