@@ -1,0 +1,494 @@
+// Local online service: asynchronous delivery, keep-best uploads, download ranges, achievements
+// and every way the database can fail.
+#include "platform/OnlineService.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Row {
+    UserId user;
+    int32_t rank;
+    int32_t score;
+    std::vector<int32_t> details;
+};
+
+class OnlineFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        unsetenv(OnlineService::OFFLINE_ENV);
+        char pattern[] = "/tmp/qb_online_XXXXXX";
+        folder = mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::unique_ptr<OnlineService> start(const std::string& user = "tester", const std::string& where = "")
+    {
+        auto service = std::make_unique<OnlineService>(where.empty() ? folder : where);
+        service->setLocalUserName(user);
+        EXPECT_TRUE(service->init());
+        return service;
+    }
+
+    LeaderboardHandle findEndless(OnlineService& service)
+    {
+        CallResult<LeaderboardFindResult> slot;
+        LeaderboardHandle board = 0;
+        slot.set(&service, service.findLeaderboard("Endless"),
+                 [&](const LeaderboardFindResult& r, bool io) { board = (!io && r.found) ? r.board : 0; });
+        service.runCallbacks();
+        return board;
+    }
+
+    // Uploads and pumps; the result, or nothing when no result came.
+    std::optional<std::pair<LeaderboardScoreUploaded, bool>> upload(OnlineService& service, LeaderboardHandle board,
+                                                                      int32_t score, std::vector<int32_t> details = {})
+    {
+        CallResult<LeaderboardScoreUploaded> slot;
+        std::optional<std::pair<LeaderboardScoreUploaded, bool>> got;
+        slot.set(&service,
+                 service.uploadLeaderboardScore(board, UploadMethod::KeepBest, score, details.data(),
+                                                static_cast<int>(details.size())),
+                 [&](const LeaderboardScoreUploaded& r, bool io) { got = std::make_pair(r, io); });
+        service.runCallbacks();
+        return got;
+    }
+
+    std::vector<Row> download(OnlineService& service, LeaderboardHandle board, LeaderboardRequest kind, int start,
+                              int end, bool* ioFailure = nullptr)
+    {
+        CallResult<LeaderboardScoresDownloaded> slot;
+        std::vector<Row> rows;
+        bool delivered = false;
+        slot.set(&service, service.downloadLeaderboardEntries(board, kind, start, end),
+                 [&](const LeaderboardScoresDownloaded& r, bool io) {
+                     delivered = true;
+                     if (ioFailure)
+                         *ioFailure = io;
+                     for (int i = 0; i < r.entryCount; ++i) {
+                         LeaderboardEntry e;
+                         int32_t d[6] = {};
+                         EXPECT_TRUE(service.getDownloadedLeaderboardEntry(r.entries, i, e, d, 6));
+                         rows.push_back({e.user, e.globalRank, e.score, std::vector<int32_t>(d, d + e.detailCount)});
+                     }
+                 });
+        service.runCallbacks();
+        EXPECT_TRUE(delivered);
+        return rows;
+    }
+
+    std::vector<int32_t> ranks(const std::vector<Row>& rows)
+    {
+        std::vector<int32_t> out;
+        for (const Row& r : rows)
+            out.push_back(r.rank);
+        return out;
+    }
+
+    std::string folder;
+};
+
+} // namespace
+
+TEST_F(OnlineFolder, ResultsArriveOnlyInsideThePump)
+{
+    auto service = start();
+    CallResult<LeaderboardFindResult> endless, missing;
+    int calls = 0;
+    LeaderboardFindResult got, notFound;
+    endless.set(service.get(), service->findLeaderboard("Endless"), [&](const LeaderboardFindResult& r, bool io) {
+        ++calls;
+        got = r;
+        EXPECT_FALSE(io);
+    });
+    missing.set(service.get(), service->findLeaderboard("Nope"),
+                [&](const LeaderboardFindResult& r, bool) { notFound = r; });
+    EXPECT_TRUE(endless.isActive());
+    EXPECT_EQ(calls, 0);
+    service->runCallbacks();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(got.found);
+    EXPECT_NE(got.board, 0u);
+    EXPECT_FALSE(notFound.found);
+    EXPECT_FALSE(endless.isActive());
+
+    // A call made inside a handler waits for the next pump.
+    CallResult<LeaderboardFindResult> outer, inner;
+    bool innerDone = false;
+    outer.set(service.get(), service->findLeaderboard("Endless"), [&](const LeaderboardFindResult&, bool) {
+        inner.set(service.get(), service->findLeaderboard("Endless"),
+                  [&](const LeaderboardFindResult&, bool) { innerDone = true; });
+    });
+    service->runCallbacks();
+    EXPECT_FALSE(innerDone);
+    service->runCallbacks();
+    EXPECT_TRUE(innerDone);
+    service->runCallbacks();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(OnlineFolder, ResultSlotsReregisterAndUnregister)
+{
+    auto service = start();
+    CallResult<LeaderboardFindResult> slot;
+    std::vector<int> fired;
+    const CallHandle first = service->findLeaderboard("Endless");
+    slot.set(service.get(), first, [&](const LeaderboardFindResult&, bool) { fired.push_back(1); });
+    slot.set(service.get(), service->findLeaderboard("Endless"),
+             [&](const LeaderboardFindResult&, bool) { fired.push_back(2); });
+    {
+        CallResult<LeaderboardFindResult> gone;
+        gone.set(service.get(), service->findLeaderboard("Endless"),
+                 [&](const LeaderboardFindResult&, bool) { fired.push_back(3); });
+    }
+    // A slot of the wrong kind is refused.
+    CallResult<LeaderboardScoreUploaded> wrongKind;
+    EXPECT_FALSE(wrongKind.set(service.get(), service->findLeaderboard("Endless"), {}));
+    service->runCallbacks();
+    EXPECT_EQ(fired, std::vector<int>{2});
+
+    // A slot destroyed inside its own handler, and a slot that outlives the service.
+    auto selfDestroying = std::make_unique<CallResult<LeaderboardFindResult>>();
+    selfDestroying->set(service.get(), service->findLeaderboard("Endless"),
+                        [&](const LeaderboardFindResult&, bool) { selfDestroying.reset(); });
+    CallResult<LeaderboardFindResult> outliving;
+    outliving.set(service.get(), service->findLeaderboard("Endless"), {});
+    service->runCallbacks();
+    EXPECT_EQ(selfDestroying, nullptr);
+    outliving.set(service.get(), service->findLeaderboard("Endless"), {});
+    service.reset();
+    EXPECT_FALSE(outliving.isActive());
+}
+
+TEST_F(OnlineFolder, KeepBestUploadsAndRanks)
+{
+    auto service = start();
+    const LeaderboardHandle board = findEndless(*service);
+    ASSERT_NE(board, 0u);
+    service->insertScore(2, "two", 500, nullptr, 0);
+    service->insertScore(3, "three", 50, nullptr, 0);
+
+    struct Step {
+        int32_t score;
+        bool changed;
+        int32_t previousRank, newRank;
+    };
+    const Step steps[] = {{100, true, 0, 2}, {60, false, 2, 2}, {100, false, 2, 2}, {700, true, 2, 1}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.score);
+        auto result = upload(*service, board, s.score, {1, 2, 3, 4, 5, s.score});
+        ASSERT_TRUE(result);
+        EXPECT_FALSE(result->second);
+        EXPECT_TRUE(result->first.success);
+        EXPECT_EQ(result->first.scoreChanged, s.changed);
+        EXPECT_EQ(result->first.globalRankPrevious, s.previousRank);
+        EXPECT_EQ(result->first.globalRankNew, s.newRank);
+    }
+    const auto rows = download(*service, board, LeaderboardRequest::Global, 1, 10);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].user, service->getSteamID());
+    EXPECT_EQ(rows[0].score, 700);
+    EXPECT_EQ(rows[0].details, (std::vector<int32_t>{1, 2, 3, 4, 5, 700}));
+
+    // Extremes of the signed range survive the trip, and an unknown board is a plain failure.
+    service->insertScore(4, "low", INT32_MIN, nullptr, 0);
+    auto top = upload(*service, board, INT32_MAX, {INT32_MIN, INT32_MAX, 0, -1, 0, 0});
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->first.globalRankNew, 1);
+    const auto extremes = download(*service, board, LeaderboardRequest::Global, 1, 10);
+    EXPECT_EQ(extremes.front().score, INT32_MAX);
+    EXPECT_EQ(extremes.front().details[0], INT32_MIN);
+    EXPECT_EQ(extremes.back().score, INT32_MIN);
+    auto noBoard = upload(*service, board + 99, 5);
+    ASSERT_TRUE(noBoard);
+    EXPECT_FALSE(noBoard->first.success);
+    EXPECT_FALSE(noBoard->second);
+}
+
+TEST_F(OnlineFolder, DownloadRanges)
+{
+    auto service = start();
+    const LeaderboardHandle board = findEndless(*service);
+    // Users 100..129 score 3000, 2990, ... so user 100+k holds rank k+1.
+    for (int k = 0; k < 30; ++k)
+        service->insertScore(100 + static_cast<UserId>(k), "u" + std::to_string(k), 3000 - 10 * k, nullptr, 0);
+
+    EXPECT_TRUE(download(*service, board, LeaderboardRequest::AroundUser, -4, 5).empty()) << "no own score yet";
+
+    struct Case {
+        const char* what;
+        int32_t myScore; // 0: leave as is
+        LeaderboardRequest kind;
+        int start, end;
+        std::vector<int32_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"global top ten from 0", 0, LeaderboardRequest::Global, 0, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"global middle", 0, LeaderboardRequest::Global, 5, 7, {5, 6, 7}},
+        {"global past the end", 0, LeaderboardRequest::Global, 29, 40, {29, 30}},
+        {"global reversed", 0, LeaderboardRequest::Global, 7, 5, {}},
+        {"around the middle", 2855, LeaderboardRequest::AroundUser, -4, 5, {12, 13, 14, 15, 16, 17, 18, 19, 20, 21}},
+        {"around near the top", 5000, LeaderboardRequest::AroundUser, -4, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.myScore)
+            upload(*service, board, c.myScore);
+        EXPECT_EQ(ranks(download(*service, board, c.kind, c.start, c.end)), c.expected);
+    }
+    // Own score 2855 sits between 2860 (rank 15) and 2850: rank 16, centred by -4..5.
+    const auto around = download(*service, board, LeaderboardRequest::AroundUser, -4, 5);
+    EXPECT_EQ(around[0].user, service->getSteamID());
+
+    // At the bottom the window slides up to keep its size.
+    {
+        auto low = start("tester", folder + "/bottom");
+        const LeaderboardHandle b = findEndless(*low);
+        for (int k = 0; k < 30; ++k)
+            low->insertScore(100 + static_cast<UserId>(k), "u", 3000 - 10 * k, nullptr, 0);
+        upload(*low, b, 1);
+        EXPECT_EQ(ranks(download(*low, b, LeaderboardRequest::AroundUser, -4, 5)),
+                  (std::vector<int32_t>{22, 23, 24, 25, 26, 27, 28, 29, 30, 31}));
+    }
+}
+
+TEST_F(OnlineFolder, FriendsViewHoldsMeAndFriendsWithScores)
+{
+    auto service = start();
+    const LeaderboardHandle board = findEndless(*service);
+    service->insertScore(7, "stranger", 9000, nullptr, 0);
+    service->insertScore(8, "pal", 800, nullptr, 0);
+    service->insertScore(9, "buddy", 100, nullptr, 0);
+    service->addFriend(8, "pal");
+    service->addFriend(9, "buddy");
+    service->addFriend(10, "no score");
+    upload(*service, board, 500);
+
+    const auto rows = download(*service, board, LeaderboardRequest::Friends, -4, 5);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].user, 8u);
+    EXPECT_EQ(rows[0].rank, 2);
+    EXPECT_EQ(rows[1].user, service->getSteamID());
+    EXPECT_EQ(rows[2].user, 9u);
+    EXPECT_EQ(service->getFriendRelationship(8), FRIEND_RELATIONSHIP_FRIEND);
+    EXPECT_EQ(service->getFriendRelationship(7), 0);
+    EXPECT_EQ(service->getFriendPersonaName(9), "buddy");
+    EXPECT_EQ(service->getFriendPersonaName(12345), "[unknown]");
+    EXPECT_EQ(service->getFriendPersonaName(service->getSteamID()), "tester");
+}
+
+TEST_F(OnlineFolder, DownloadedRowsLiveOnlyDuringTheirResult)
+{
+    auto service = start();
+    const LeaderboardHandle board = findEndless(*service);
+    service->insertScore(2, "two", 5, nullptr, 0);
+    CallResult<LeaderboardScoresDownloaded> slot;
+    EntriesHandle entries = 0;
+    slot.set(service.get(), service->downloadLeaderboardEntries(board, LeaderboardRequest::Global, 1, 10),
+             [&](const LeaderboardScoresDownloaded& r, bool) { entries = r.entries; });
+    service->runCallbacks();
+    LeaderboardEntry e;
+    EXPECT_FALSE(service->getDownloadedLeaderboardEntry(entries, 0, e, nullptr, 0));
+    EXPECT_FALSE(service->getDownloadedLeaderboardEntry(entries, -1, e, nullptr, 0));
+}
+
+TEST_F(OnlineFolder, AchievementsPersistWithTheirFirstUnlockTime)
+{
+    {
+        auto service = start();
+        EXPECT_TRUE(service->setAchievement("STORY_COMPLETE"));
+        EXPECT_FALSE(service->isAchievementUnlocked("STORY_COMPLETE")) << "only stored stats count";
+        EXPECT_TRUE(service->storeStats());
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(service->setAchievement("NOT_AN_ACHIEVEMENT"));
+        EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+        service->setAchievement("ULTRA_COMBO"); // set but never stored: lost
+    }
+    auto service = start();
+    int64_t firstTime = 0;
+    ASSERT_TRUE(service->isAchievementUnlocked("STORY_COMPLETE", &firstTime));
+    EXPECT_GT(firstTime, 0);
+    EXPECT_FALSE(service->isAchievementUnlocked("ULTRA_COMBO"));
+    sleep(1);
+    service->setAchievement("STORY_COMPLETE");
+    EXPECT_TRUE(service->storeStats());
+    int64_t again = 0;
+    service->isAchievementUnlocked("STORY_COMPLETE", &again);
+    EXPECT_EQ(again, firstTime);
+    ASSERT_EQ(service->unlockedAchievements().size(), 1u);
+    EXPECT_EQ(service->listAchievements().rfind("STORY_COMPLETE  ", 0), 0u);
+
+    // Another login on the same machine has achievements of its own.
+    service.reset();
+    auto other = start("someone else");
+    EXPECT_NE(other->getSteamID(), start("tester")->getSteamID());
+    EXPECT_EQ(other->listAchievements(), "No achievements unlocked.\n");
+}
+
+TEST_F(OnlineFolder, OfflineByFlagOrEnvironment)
+{
+    {
+        OnlineService service(folder);
+        service.setOfflineFlag(true);
+        EXPECT_FALSE(service.init());
+        EXPECT_EQ(service.findLeaderboard("Endless"), 0u);
+        EXPECT_FALSE(service.setAchievement("STORY_COMPLETE"));
+        service.runCallbacks();
+        service.shutdown();
+        EXPECT_FALSE(fs::exists(folder + "/online.db"));
+    }
+    struct Case {
+        const char* value;
+        bool starts;
+    };
+    for (const Case c : {Case{"1", false}, Case{"0", true}, Case{"", true}}) {
+        SCOPED_TRACE(c.value);
+        setenv(OnlineService::OFFLINE_ENV, c.value, 1);
+        OnlineService service(folder);
+        EXPECT_EQ(service.init(), c.starts);
+    }
+    unsetenv(OnlineService::OFFLINE_ENV);
+}
+
+TEST_F(OnlineFolder, OverlayCallbackDeliveredInThePump)
+{
+    auto service = start();
+    std::vector<int> seen;
+    OverlayCallback listener;
+    listener.set(service.get(), [&](const GameOverlayActivated& e) { seen.push_back(e.active); });
+    {
+        OverlayCallback gone;
+        gone.set(service.get(), [&](const GameOverlayActivated&) { seen.push_back(99); });
+    }
+    service->postOverlayActivated(true);
+    service->postOverlayActivated(false);
+    EXPECT_TRUE(seen.empty());
+    service->runCallbacks();
+    EXPECT_EQ(seen, (std::vector<int>{1, 0}));
+    EXPECT_EQ(GameOverlayActivated::CALLBACK_ID, 331);
+}
+
+TEST_F(OnlineFolder, CorruptDatabaseFailsStartWithoutTouchingTheSave)
+{
+    std::ofstream(folder + "/online.db") << std::string(4096, 'x');
+    std::ofstream(folder + "/data") << std::string(80, '\1');
+    testing::internal::CaptureStderr();
+    OnlineService service(folder);
+    EXPECT_FALSE(service.init());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_EQ(service.findLeaderboard("Endless"), 0u);
+    EXPECT_EQ(fs::file_size(folder + "/data"), 80u);
+}
+
+TEST_F(OnlineFolder, ReadOnlyDatabaseTurnsWritesIntoIoFailures)
+{
+    {
+        auto writer = start();
+        findEndless(*writer);
+        writer->insertScore(2, "two", 5, nullptr, 0);
+    }
+    OnlineService service(folder);
+    service.setLocalUserName("tester");
+    service.setReadOnly(true);
+    ASSERT_TRUE(service.init());
+    const LeaderboardHandle board = findEndless(service);
+    ASSERT_NE(board, 0u);
+    auto result = upload(service, board, 10);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->second);
+    EXPECT_FALSE(result->first.success);
+    service.setAchievement("HARD_COMPLETE");
+    EXPECT_FALSE(service.storeStats());
+    EXPECT_EQ(download(service, board, LeaderboardRequest::Global, 1, 10).size(), 1u) << "reading still works";
+    EXPECT_EQ(service.listLeaderboard(), "1. two  5\n");
+
+    // A read-only open of a folder without a database cannot start.
+    OnlineService empty(folder + "/nothing-here");
+    empty.setReadOnly(true);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(empty.init());
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(OnlineFolder, WriteProtectedDatabaseFileFailsStart)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not bind root";
+    start().reset();
+    chmod((folder + "/online.db").c_str(), 0444);
+    testing::internal::CaptureStderr();
+    OnlineService service(folder);
+    EXPECT_FALSE(service.init());
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(OnlineFolder, LockedOrDeletedDatabaseGivesIoFailureResults)
+{
+    auto service = start();
+    const LeaderboardHandle board = findEndless(*service);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((folder + "/online.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto locked = upload(*service, board, 10);
+    ASSERT_TRUE(locked);
+    EXPECT_TRUE(locked->second);
+    bool io = false;
+    download(*service, board, LeaderboardRequest::Global, 1, 10, &io);
+    EXPECT_TRUE(io);
+    service->setAchievement("HARD_COMPLETE");
+    EXPECT_FALSE(service->storeStats());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    auto unlocked = upload(*service, board, 10);
+    ASSERT_TRUE(unlocked);
+    EXPECT_FALSE(unlocked->second);
+    EXPECT_TRUE(service->storeStats()) << "the staged achievement waited for the lock";
+    EXPECT_TRUE(service->isAchievementUnlocked("HARD_COMPLETE"));
+
+    fs::remove(folder + "/online.db");
+    auto deleted = upload(*service, board, 20);
+    ASSERT_TRUE(deleted);
+    EXPECT_TRUE(deleted->second);
+    CallResult<LeaderboardFindResult> find;
+    bool findIo = false;
+    find.set(service.get(), service->findLeaderboard("Endless"), [&](const LeaderboardFindResult&, bool f) { findIo = f; });
+    service->runCallbacks();
+    EXPECT_TRUE(findIo);
+}
+
+TEST_F(OnlineFolder, ShutdownDropsPendingCalls)
+{
+    auto service = start();
+    CallResult<LeaderboardFindResult> slot;
+    bool fired = false;
+    slot.set(service.get(), service->findLeaderboard("Endless"), [&](const LeaderboardFindResult&, bool) { fired = true; });
+    service->shutdown();
+    EXPECT_FALSE(slot.isActive());
+    service->runCallbacks();
+    EXPECT_FALSE(fired);
+    EXPECT_FALSE(service->isRunning());
+}
+
+TEST_F(OnlineFolder, ListingsAreTerminalSafe)
+{
+    auto service = start();
+    EXPECT_EQ(service->listLeaderboard(), "No scores on Endless.\n");
+    const int32_t details[6] = {30, 1, 2, 65, 100, 600};
+    service->insertScore(2, "evil\x1b[2Jname\n", 1234, details, 6);
+    EXPECT_EQ(service->listLeaderboard(), "1. evil?[2Jname?  1234 30 1 2 65 100 600\n");
+}
