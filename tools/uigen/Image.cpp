@@ -124,3 +124,11 @@ Img sheet(const std::vector<Img>& frames) {
         blit(out, centredIn(frames[i], w, h), static_cast<int>(i) * w, 0);
     return out;
 }
+
+void fillEllipse(Img& img, float cx, float cy, float rx, float ry, sf::Color c) {
+    for (int y = 0; y < height(img); ++y)
+        for (int x = 0; x < width(img); ++x) {
+            float dx = (x + 0.5f - cx) / rx, dy = (y + 0.5f - cy) / ry;
+            if (dx * dx + dy * dy <= 1.f) put(img, x, y, c);
+        }
+}

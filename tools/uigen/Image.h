@@ -34,3 +34,5 @@ Img shifted(const Img& img, int dx, int dy);
 Img sheet(const std::vector<Img>& frames);
 // The picture placed centred in a canvas of w by h.
 Img centredIn(const Img& img, int w, int h);
+// Filled ellipse centred at (cx, cy) with radii (rx, ry) in whole pixels.
+void fillEllipse(Img& img, float cx, float cy, float rx, float ry, sf::Color c);
