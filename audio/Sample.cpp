@@ -1,0 +1,77 @@
+#include "audio/Sample.h"
+
+#include "audio/AudioTypes.h"
+
+#include <SFML/Audio/SoundBuffer.hpp>
+#include <SFML/System/Err.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace audio {
+
+std::shared_ptr<Sample> makeSample(const int16_t* data, size_t sampleCount, unsigned channels,
+                                   unsigned sampleRate)
+{
+    auto sample = std::make_shared<Sample>();
+    sample->channels = channels == 2 ? 2 : 1;
+    const size_t inFrames = channels ? sampleCount / channels : 0;
+    if (inFrames == 0 || sampleRate == 0)
+        return sample;
+    auto read = [&](size_t frame, unsigned ch) -> int16_t {
+        // Extra channels beyond two are dropped; mono stays mono.
+        return data[frame * channels + (channels == 1 ? 0 : ch)];
+    };
+    if (sampleRate == SAMPLE_RATE) {
+        sample->frames = inFrames;
+        sample->data.resize(inFrames * sample->channels);
+        for (size_t f = 0; f < inFrames; ++f)
+            for (unsigned c = 0; c < sample->channels; ++c)
+                sample->data[f * sample->channels + c] = read(f, c);
+        return sample;
+    }
+    const double step = static_cast<double>(sampleRate) / SAMPLE_RATE;
+    const size_t outFrames = static_cast<size_t>(inFrames / step);
+    sample->frames = outFrames;
+    sample->data.resize(outFrames * sample->channels);
+    for (size_t f = 0; f < outFrames; ++f) {
+        const double pos = f * step;
+        const size_t i = static_cast<size_t>(pos);
+        const double frac = pos - i;
+        const size_t j = std::min(i + 1, inFrames - 1);
+        for (unsigned c = 0; c < sample->channels; ++c)
+            sample->data[f * sample->channels + c] =
+                static_cast<int16_t>(read(i, c) * (1.0 - frac) + read(j, c) * frac);
+    }
+    return sample;
+}
+
+std::shared_ptr<const Sample> SampleStore::get(const std::string& path, const std::string& forEvent)
+{
+    const auto found = samples.find(path);
+    if (found != samples.end())
+        return found->second;
+    std::shared_ptr<const Sample> result;
+    if (!std::ifstream(path, std::ios::binary)) {
+        std::cerr << "sound: the sample " << path << " of " << forEvent
+                  << " is missing; the event plays silence\n";
+    } else {
+        // SFML writes its own multi-line complaints; ours is the one line that counts.
+        std::ostringstream sfmlNoise;
+        auto* previous = sf::err().rdbuf(sfmlNoise.rdbuf());
+        sf::SoundBuffer buffer;
+        const bool ok = buffer.loadFromFile(path);
+        sf::err().rdbuf(previous);
+        if (!ok || buffer.getChannelCount() == 0)
+            std::cerr << "sound: the sample " << path << " of " << forEvent
+                      << " cannot be read; the event plays silence\n";
+        else
+            result = makeSample(buffer.getSamples(), buffer.getSampleCount(), buffer.getChannelCount(),
+                                buffer.getSampleRate());
+    }
+    samples[path] = result;  // remembered either way, so a bad file is reported once
+    return result;
+}
+
+}  // namespace audio
