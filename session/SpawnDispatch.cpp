@@ -1,8 +1,11 @@
 // The spawn dispatch: which object each request kind builds, and from which of its fields.
 #include "session/GameStuff.h"
 
+#include "world/Creatures.h"
 #include "world/Effects.h"
+#include "world/Plants.h"
 #include "world/Player.h"
+#include "world/Projectiles.h"
 
 #include <cstdlib>
 
@@ -61,6 +64,43 @@ std::unique_ptr<Thing> GameStuff::buildFromRequest(const SpawnRequest& r)
     case kind::PlumeDeath:
         return std::make_unique<FxPlumeDeath>(this, findAnimation("fx/plume_explode"), pair);
     // -- creature rows --
+    case kind::Seed:
+        return std::make_unique<Seed>(this, r.angle, planetRadius() + SEED_START_HEIGHT, r.payload);
+    case kind::Acorn:
+        return std::make_unique<Acorn>(this, r.angle, planetRadius());
+    case kind::Temper:
+        return std::make_unique<Temper>(this, r.angle);
+    case kind::Scrub:
+        return std::make_unique<Scrub>(this, r.angle);
+    case kind::Bulb:
+        return std::make_unique<Bulb>(this, r.angle);
+    case kind::Cactus:
+        return std::make_unique<Cactus>(this, r.angle);
+    case kind::Plume:
+        return std::make_unique<Plume>(this, r.angle);
+    case kind::Polyle:
+        return std::make_unique<Polyle>(this, r.angle);
+    case kind::Projectile:
+        return std::make_unique<Projectile>(this, pair);
+    case kind::ProjectileH:
+        return std::make_unique<ProjectileH>(this, pair);
+    case kind::ProjectileTemper: {
+        // The temper may have gone since it asked (killed, or the run restarted): only a
+        // requester still in the list is read, and only when it is a temper.
+        float angular = 0.f;
+        if (r.requester)
+            for (const auto& entry : objects)
+                if (entry.get() == r.requester) {
+                    if (const auto* temper = dynamic_cast<const Temper*>(entry.get()))
+                        angular = temper->speed;
+                    break;
+                }
+        return std::make_unique<ProjectileTemper>(this, pair, angular);
+    }
+    case kind::Missile:
+        return std::make_unique<Missile>(this, r.angle);
+    case kind::HealthKit:
+        return std::make_unique<HealthKit>(this, PolarPair{r.angle, planetRadius() + HEALTH_KIT_HEIGHT});
     // -- boss rows --
     case kind::ImpactClink:
         return effect("fx/impact_clink", kind::KillPoof);
