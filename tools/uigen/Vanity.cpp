@@ -4,21 +4,12 @@
 #include "tools/uigen/Anims.h"
 #include "tools/uigen/Colours.h"
 #include "tools/uigen/Context.h"
+#include "tools/uigen/Parts.h"
 
 #include <cmath>
 
 namespace {
 constexpr float DRIFT_FRAME = 0.22f;  // seconds per frame of the slow floating loops
-
-// A part drawn alone, outlined, then laid onto the prop.
-struct Part {
-    Img img;
-    Part(int w, int h) : img(blank(w, h)) {}
-    void layOn(Img& prop) {
-        outline(img, col::OUTLINE);
-        blit(prop, img, 0, 0);
-    }
-};
 
 Img astronaut(int armLift, int legKick, sf::Color trim, sf::Color visor) {
     const int W = 20, H = 24;

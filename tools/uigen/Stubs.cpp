@@ -1,3 +1,0 @@
-#include "tools/uigen/Context.h"
-void drawNursery(const Context&) {}
-void drawLeaderboard(const Context&) {}
