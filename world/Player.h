@@ -86,4 +86,29 @@ public:
     float prevRadius = 0.f;
     GuardedCounter health{3};
     bool farSideReached = false;
+
+private:
+    void updateDead(float dt);
+    void updateArriving(float dt);
+    void updateVictory(float dt);
+    void updateDrillRise(float dt);
+    void updateDrillDive(float dt);
+    void updateDrillEmerge(float dt);
+    void updateNormal(float dt);
+    bool jumpActive() const;
+    void startDrill(float dt);
+    void run(float dt);
+    // Vertical motion by move state; false when the frame ends here (the victory pose began).
+    bool vertical(float dt, bool jumpNow);
+    void startFalling(float dt);
+    void jump(Kind dustKind, float speed);
+    void touchDown();
+    void chooseAnimation();
+    void blink(float dt);
+    void collisionPass();
+    void trailStep(float dt);
+    void request(Kind requestKind, float angle, float value, Kind payload = kind::NoPayload);
+    // An effect standing at the player's feet.
+    void requestAtFeet(Kind requestKind);
+    void playSound(const char* name, const char* parameter = "", float value = 0.f);
 };

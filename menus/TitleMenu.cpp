@@ -1,0 +1,234 @@
+#include "menus/TitleMenu.h"
+
+#include "app/ProcessState.h"
+#include "audio/SessionAudio.h"
+#include "session/GameStuff.h"
+#include "session/HudLayout.h"
+
+namespace {
+// Texture slots, in loading order.
+enum Slot : size_t {
+    LogoTex, QuitTex, QuitHov, OptionsTex, OptionsHov, NurseryTex, NurseryHov, StartTex, StartHov,
+    EndlessTex, EndlessHov, LeaderboardTex, LeaderboardHov,
+};
+constexpr const char* TEXTURE_PATHS[] = {
+    "im/menu/title_menu.png",    "im/menu/bt_quit.png",        "im/menu/bt_quit_hov.png",
+    "im/menu/bt_options.png",    "im/menu/bt_options_hov.png", "im/menu/bt_nursery.png",
+    "im/menu/bt_nursery_hov.png", "im/menu/bt_start.png",      "im/menu/bt_start_hov.png",
+    "im/menu/bt_endless.png",    "im/menu/bt_endless_hov.png", "im/menu/bt_leaderboard.png",
+    "im/menu/bt_leaderboard_hov.png",
+};
+
+// Menu input: a push must both move and reach past the hold threshold.
+constexpr float PUSH_CHANGE = 0.2f;
+constexpr float PUSH_VALUE = 0.45f;
+constexpr float CONFIRM_CHANGE = 0.5f;
+
+constexpr float LOGICAL_WIDTH = 320.f;
+constexpr float LOGO_Y = 20.f;
+constexpr float START_LIFT = 16.f;
+constexpr float SELECTOR_INSET = 0.25f;  // of the start button's width
+constexpr float SELECTOR_STEP = 9.f;
+constexpr float SELECTOR_LIFT = 3.f;
+
+// Camera moves for the screens that the title opens, from the planet centre.
+constexpr float LEADERBOARD_CAMERA_X = -210.f, LEADERBOARD_CAMERA_Y = -50.f, LEADERBOARD_CAMERA_ANGLE = -45.f;
+constexpr float NURSERY_CAMERA_X = 160.f;
+constexpr float OPTIONS_CAMERA_X = -160.f;
+constexpr float CAMERA_UPRIGHT = -90.f;
+constexpr float HALF = 0.5f;
+
+constexpr uint8_t FIRST_ENTRY = 1;  // bit of the first bestiary entry
+
+void restart(Thing& thing, const char* animation)
+{
+    thing.setAnimationNamed(animation);
+    thing.frame = 0;
+    thing.animTime = 0.0;
+}
+
+void startIcon(Thing& thing, const char* animation, std::function<void()> onEnd = {})
+{
+    thing.setAnimationNamed(animation, std::move(onEnd));
+    thing.stepAnimation(0.f);
+}
+} // namespace
+
+TitleMenu::TitleMenu(unsigned w, unsigned h, sf::RenderTarget* target, GameStuff* owner)
+    : game(owner), width(w), height(h), window(target), lock(owner), alert(owner), arrowLeft(owner),
+      modeIcon(owner), arrowRight(owner)
+{
+    for (size_t i = 0; i < textures.size(); ++i)
+        textures[i].loadFromFile(TEXTURE_PATHS[i]);  // a failure is reported by the graphics library
+    const std::pair<sf::Sprite*, Slot> sprites[] = {
+        {&logo, LogoTex}, {&quit, QuitTex}, {&options, OptionsTex}, {&start, StartTex},
+        {&nursery, NurseryTex}, {&leaderboard, LeaderboardTex},
+    };
+    for (const auto& [sprite, slot] : sprites) {
+        sprite->setTexture(textures[slot], true);
+        sprite->setOrigin(static_cast<float>(textures[slot].getSize().x) / 2.f, 0.f);
+    }
+
+    startIcon(alert, "hud/menuanim/ico_alert");
+    if (game->settings.unlocks & FIRST_ENTRY) {
+        SaveData& settings = game->settings;
+        startIcon(lock, "hud/menuanim/ico_lock_burst", [&settings] {
+            settings.bestiaryAlert = false;
+            settings.newAlert = false;
+        });
+    } else {
+        startIcon(lock, "hud/menuanim/ico_lock");
+    }
+    startIcon(arrowLeft, "hud/bt_arrow_select_l");
+    startIcon(arrowRight, "hud/bt_arrow_select_r");
+    startIcon(modeIcon, "hud/menuanim/ico_mode_normal");
+}
+
+bool TitleMenu::nurseryLocked() const { return game->settings.unlocks == 0; }
+
+void TitleMenu::refuseNursery() { restart(lock, "hud/menuanim/ico_lock_nah"); }
+
+void TitleMenu::update(float dt)
+{
+    navigate();
+    layOut(dt);
+    modeSelector(dt);
+}
+
+void TitleMenu::navigate()
+{
+    const InputState& input = game->input;
+    if (input.vertical.change > PUSH_CHANGE && input.vertical.value > PUSH_VALUE) {
+        game->audio->playOneShot("UI/Move", "", 0.f, true);
+        selection = selection == Start ? QuitButton : selection - 1;
+        if (selection == NurseryButton && nurseryLocked()) {
+            selection = LeaderboardButton;
+            refuseNursery();
+        }
+    } else if (input.vertical.change < -PUSH_CHANGE && input.vertical.value < -PUSH_VALUE) {
+        game->audio->playOneShot("UI/Move", "", 0.f, true);
+        selection = selection == QuitButton ? Start : selection + 1;
+        if (selection == NurseryButton && nurseryLocked()) {
+            selection = OptionsButton;
+            refuseNursery();
+        }
+    } else if (input.jump.change > CONFIRM_CHANGE) {
+        game->audio->playOneShot("UI/Select", "", 0.f, true);
+        confirm();
+    }
+}
+
+void TitleMenu::confirm()
+{
+    const float r = game->planetRadius();
+    switch (selection) {
+    case Start:
+        choice = hard ? TitleChoice::StartHard : TitleChoice::StartNormal;
+        break;
+    case LeaderboardButton:
+        if (!steamAvailable)
+            break;
+        game->camera.moveTo(sf::Vector2f(r * HALF + LEADERBOARD_CAMERA_X, LEADERBOARD_CAMERA_Y),
+                            LEADERBOARD_CAMERA_ANGLE, {});
+        choice = TitleChoice::Leaderboard;
+        break;
+    case NurseryButton:
+        game->camera.moveTo(sf::Vector2f(NURSERY_CAMERA_X, 0.f), CAMERA_UPRIGHT, {});
+        choice = TitleChoice::Nursery;
+        break;
+    case OptionsButton:
+        game->camera.moveTo(sf::Vector2f(r * HALF + OPTIONS_CAMERA_X, 0.f), CAMERA_UPRIGHT, {});
+        choice = TitleChoice::Options;
+        break;
+    default:
+        choice = TitleChoice::Quit;
+        break;
+    }
+}
+
+void TitleMenu::layOut(float dt)
+{
+    const sf::View& view = window->getDefaultView();
+    const float s = view.getSize().x / LOGICAL_WIDTH;
+    const sf::Vector2f centre = view.getCenter();
+    auto height = [](const sf::Sprite& sprite) { return static_cast<float>(sprite.getTexture()->getSize().y); };
+
+    logo.setScale(s, s);
+    logo.setPosition(centre.x, LOGO_Y * s);
+    start.setScale(s, s);
+    start.setPosition(centre.x, centre.y - (height(start) + START_LIFT) * s);
+
+    const float startWidth = start.getGlobalBounds().width;
+    Thing* selectors[] = {&arrowLeft, &modeIcon, &arrowRight};
+    for (int i = 0; i < 3; ++i) {
+        sf::Sprite& sprite = selectors[i]->sprite;
+        sprite.setScale(s, s);
+        sprite.setPosition(start.getPosition().x + startWidth * SELECTOR_INSET + static_cast<float>(i) * SELECTOR_STEP * s,
+                           start.getPosition().y + static_cast<float>(sprite.getTextureRect().height) * s -
+                               SELECTOR_LIFT * s);
+    }
+
+    sf::Sprite* column[] = {&start, &leaderboard, &nursery, &options, &quit};
+    for (int i = 1; i < BUTTON_COUNT; ++i) {
+        const sf::Sprite& above = *column[i - 1];
+        column[i]->setScale(s, s);
+        column[i]->setPosition(centre.x, above.getPosition().y + height(above) * s);
+    }
+
+    const float nurseryMiddle = nursery.getPosition().y + height(nursery) * s * HALF;
+    if (game->settings.newAlert) {
+        lock.stepAnimation(dt);
+        lock.sprite.setScale(s, s);
+        lock.sprite.setPosition(centre.x, nurseryMiddle);
+    }
+    alert.stepAnimation(dt);
+    alert.sprite.setScale(s, s);
+    const sf::FloatRect nurseryBounds = nursery.getGlobalBounds();
+    const sf::IntRect alertRect = alert.sprite.getTextureRect();
+    alert.sprite.setPosition(nurseryBounds.left + nurseryBounds.width + static_cast<float>(alertRect.width) * HALF,
+                             nurseryMiddle + static_cast<float>(alertRect.height));
+}
+
+void TitleMenu::modeSelector(float dt)
+{
+    if (!game->settings.endlessUnlocked)
+        return;
+    const InputState& input = game->input;
+    const bool left = input.horizontal.change > PUSH_CHANGE && input.horizontal.value > PUSH_VALUE;
+    const bool right = input.horizontal.change < -PUSH_CHANGE && input.horizontal.value < -PUSH_VALUE;
+    if (left || right) {
+        game->audio->playOneShot("UI/Move", "", 0.f, true);
+        hard = !hard;
+        restart(modeIcon, hard ? "hud/menuanim/ico_mode_hard_select" : "hud/menuanim/ico_mode_normal_select");
+        Thing& arrow = input.horizontal.change > 0.f ? arrowLeft : arrowRight;
+        arrow.frame = 0;
+        arrow.animTime = 0.0;
+    }
+    for (Thing* icon : {&arrowLeft, &modeIcon, &arrowRight})
+        icon->stepAnimation(dt);
+}
+
+void TitleMenu::draw()
+{
+    const sf::Color grey(hud::GREY, hud::GREY, hud::GREY);
+    start.setTexture(textures[selection == Start ? StartHov : StartTex]);
+    window->draw(start);
+    leaderboard.setTexture(textures[selection == LeaderboardButton ? LeaderboardHov : LeaderboardTex]);
+    leaderboard.setColor(steamAvailable ? sf::Color::White : grey);
+    window->draw(leaderboard);
+    nursery.setTexture(textures[selection == NurseryButton ? NurseryHov : NurseryTex]);
+    nursery.setColor((game->settings.unlocks & FIRST_ENTRY) ? sf::Color::White : grey);
+    window->draw(nursery);
+    options.setTexture(textures[selection == OptionsButton ? OptionsHov : OptionsTex]);
+    window->draw(options);
+    quit.setTexture(textures[selection == QuitButton ? QuitHov : QuitTex]);
+    window->draw(quit);
+    window->draw(logo);
+    if (game->settings.newAlert)
+        window->draw(lock.sprite);
+    if (game->settings.bestiaryAlert)
+        window->draw(alert.sprite);
+    if (game->settings.endlessUnlocked)
+        for (Thing* icon : {&arrowLeft, &modeIcon, &arrowRight})
+            window->draw(icon->sprite);
+}

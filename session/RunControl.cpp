@@ -1,0 +1,334 @@
+// Starting a run (a fresh copy of the wave mode prepared on the rules thread behind a camera
+// move, then the new-run setup), the game-over panel's steps and its three buttons, and the
+// layout of the HUD and the panel.
+#include "session/GameStuff.h"
+
+#include "app/ProcessState.h"
+#include "audio/SessionAudio.h"
+#include "menus/LeaderboardScreen.h"
+#include "platform/GameStats.h"
+#include "session/HudLayout.h"
+#include "waves/GameMode.h"
+#include "world/Player.h"
+
+#include <cmath>
+#include <iostream>
+#include <system_error>
+
+namespace {
+// The run start's camera swings out to this distance and direction before the player arrives.
+constexpr float START_SWING_DISTANCE = 700.f;
+constexpr float START_SWING_ANGLE = 3.49066f;  // radians
+constexpr float START_SWING_TIME = 0.75f;
+constexpr float CAMERA_UPRIGHT = -90.f;
+// The new run's camera glides in to its place beside the planet.
+constexpr float ARRIVAL_CAMERA_TIME = 3.5f;
+constexpr float ARRIVAL_OFFSET_NORMAL = 80.f;
+constexpr float ARRIVAL_OFFSET_HARD = 75.5f;
+// The player falls in from high above.
+constexpr float PLAYER_START_ANGLE = 39.f;
+constexpr float PLAYER_START_RADIUS = 800.f;
+constexpr int32_t START_HEALTH = 3;
+constexpr float NORMAL_LEVEL = 1.f;
+constexpr float HARD_LEVEL = 2.f;
+
+// Game-over panel input.
+constexpr float CHOICE_MOVE = 0.4f;
+constexpr int32_t CHOICE_MENU = 0, CHOICE_RESTART = 1, CHOICE_LEADERBOARD = 2, CHOICE_COUNT = 3;
+// Where the camera goes for each button, from the planet centre.
+constexpr float PANEL_CAMERA_X = -160.f;
+constexpr float RESTART_DROP = 180.f;
+constexpr float LEADERBOARD_DROP = 210.f;
+constexpr float MENU_CAMERA_Y = -180.f;
+
+constexpr const char* THREAD_JOINABLE_MESSAGE =
+    "ERROR: THREAD PROBLEM. Game Rules thread was joinable when we wanted to start it!\n";
+constexpr const char* THREAD_MISSING_MESSAGE =
+    "THREAD PROBLEM. Game Rules thread wasn't running when we went to join it.\n";
+
+// Joins a rules thread left over from an unfinished start, so its mode can be replaced safely.
+void joinLeftover(std::thread& thread)
+{
+    if (!thread.joinable())
+        return;
+    if (thread.get_id() == std::this_thread::get_id())
+        throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
+    thread.join();
+    std::cerr << THREAD_JOINABLE_MESSAGE;
+}
+
+void setButtonTextures(GameStuff& game)
+{
+    game.menuButton.setTexture(game.gameOverChoice == CHOICE_MENU ? game.menuHoverTexture : game.menuTexture);
+    game.restartButton.setTexture(game.gameOverChoice == CHOICE_RESTART ? game.restartHoverTexture
+                                                                          : game.restartTexture);
+    game.leaderboardButton.setTexture(game.gameOverChoice == CHOICE_LEADERBOARD ? game.leaderboardHoverTexture
+                                                                                  : game.leaderboardTexture);
+}
+
+void startAnimation(Thing& thing, const char* animation)
+{
+    thing.setAnimationNamed(animation);
+    thing.stepAnimation(0.f);
+}
+} // namespace
+
+sf::Vector2f hudSceneSize(const GameStuff& game)
+{
+    const sf::Vector2u size = game.sceneTexture.getSize();
+    if (size.x > 0 && size.y > 0)
+        return {static_cast<float>(size.x), static_cast<float>(size.y)};
+    return {static_cast<float>(game.settings.windowWidth), static_cast<float>(game.settings.windowHeight)};
+}
+
+void GameStuff::startRun(bool hard)
+{
+    if (audio)
+        audio->clearAttached();
+    state = SessionState::Starting;
+    copyPrototypeMode();
+    currentScreen = Screen::Game;
+    for (auto& object : objects)
+        if (object->kind >= kind::FirstCollidable)
+            object->die();  // silently: no sound, no kill counted
+    startRulesThread();
+    camera.moveDuration = START_SWING_TIME;
+    camera.moveTo(sf::Vector2f(START_SWING_DISTANCE * std::cos(START_SWING_ANGLE),
+                               START_SWING_DISTANCE * std::sin(START_SWING_ANGLE)),
+                  CAMERA_UPRIGHT, [this, hard] { newRun(hard); });
+}
+
+void GameStuff::startRulesThread()
+{
+    joinLeftover(rulesThread);
+    GameMode* preparing = mode.get();
+    rulesThread = std::thread([preparing] { preparing->restart(true); });
+}
+
+void GameStuff::copyPrototypeMode()
+{
+    // The old mode may not go while a thread still works on it.
+    joinLeftover(rulesThread);
+    if (waveModePrototype)
+        mode = std::make_unique<WaveMode>(*waveModePrototype);
+}
+
+void GameStuff::layOutHud()
+{
+    const float s = hudScale();
+    const sf::Vector2f scene = hudSceneSize(*this);
+
+    scoreText.setCharacterSize(static_cast<unsigned>(hud::SCORE_SIZE * s));
+    scoreText.setScale(-1.f, 1.f);
+    scoreText.setPosition(scene.x - hud::TEXT_MARGIN - scoreText.getLocalBounds().width / 4.f, hud::TEXT_MARGIN);
+    comboText.setCharacterSize(static_cast<unsigned>(hud::COMBO_SIZE * s));
+    comboText.setScale(-1.f, 1.f);
+    const sf::FloatRect score = scoreText.getGlobalBounds();
+    comboText.setPosition(scene.x - hud::TEXT_MARGIN - comboText.getLocalBounds().width / 4.f,
+                          score.top + score.height + hud::TEXT_MARGIN);
+
+    hpCounter.sprite.setScale(-s, s);
+    comboBadge.sprite.setScale(s, s);
+    comboBadge.sprite.setPosition(2.f * comboBadge.sprite.getLocalBounds().width * s,
+                                  hpCounter.sprite.getLocalBounds().height * s);
+
+    progressEmpty.setTexture(progressEmptyTexture, true);
+    progressEmpty.setScale(-s, s);
+    progressEmpty.setOrigin(static_cast<float>(progressEmptyTexture.getSize().x) / 2.f, 0.f);
+    progressEmpty.setPosition(hud::PROGRESS_X * s, hud::PROGRESS_Y * s);
+    const sf::FloatRect bar = progressEmpty.getGlobalBounds();
+    progressTip.sprite.setScale(-s, s);
+    const sf::FloatRect tip = progressTip.sprite.getGlobalBounds();
+    progressTip.sprite.setPosition(bar.left - tip.width / 2.f, tip.height / 2.f + hud::PROGRESS_TIP_LIFT * s);
+
+    for (sf::Text* text : {&bestComboText, &killsText, &timeText, &xpText}) {
+        text->setCharacterSize(static_cast<unsigned>(hud::PANEL_TEXT_SIZE * s));
+        text->setScale(-1.f, 1.f);
+    }
+    bestComboText.setPosition(hud::BEST_COMBO_X * s, hud::PANEL_TEXT_Y * s);
+    killsText.setPosition(hud::KILLS_X * s, hud::PANEL_TEXT_Y * s);
+    timeText.setPosition(hud::TIME_X * s, hud::PANEL_TEXT_Y * s);
+
+    xpEmpty.setScale(-s, s);
+    const sf::FloatRect xpLocal = xpEmpty.getLocalBounds();
+    xpEmpty.setOrigin(xpLocal.width / 2.f, xpLocal.height / 2.f);
+    xpEmpty.setPosition(hud::XP_BAR_X * s, hud::XP_BAR_Y * s);
+    xpTip.sprite.setScale(-s, s);
+    xpTip.sprite.setPosition(hud::XP_TIP_X * s, hud::XP_BAR_Y * s);
+
+    for (Thing* pop : {&comboPop, &killPop, &timePop})
+        pop->sprite.setScale(s, s);
+    comboPop.sprite.setPosition(hud::COMBO_POP_X * s, hud::POP_Y * s);
+    killPop.sprite.setPosition(hud::KILL_POP_X * s, hud::POP_Y * s);
+    timePop.sprite.setPosition(hud::TIME_POP_X * s, hud::POP_Y * s);
+}
+
+void GameStuff::newRun(bool hard)
+{
+    if (stats)
+        stats->resetRun();
+    runEndProcessed = false;
+
+    const float s = hudScale();
+    const sf::Vector2u sceneSize = sceneTexture.getSize();
+    if (sceneSize.x > 0 && sceneSize.y > 0) {
+        layerTexture.create(sceneSize.x, sceneSize.y);
+        silhouetteTexture.create(sceneSize.x, sceneSize.y);
+    }
+
+    xpEmptyTexture.loadFromFile("im/game/quillbarrow/hud/bar_xp_empty.png");
+    xpFullTexture.loadFromFile("im/game/quillbarrow/hud/bar_xp_full.png");
+    xpEmpty.setTexture(xpEmptyTexture, true);
+    xpFull.setTexture(xpFullTexture, true);
+    startAnimation(comboPop, "hud/ico_combo_pop");
+    startAnimation(killPop, "hud/ico_kill_pop");
+    startAnimation(timePop, "hud/ico_time_pop");
+    startAnimation(xpTip, "hud/bar_xp_tip");
+    layOutHud();
+
+    spawnQueue.clear();
+    objects.clear();
+
+    progressFull.setTexture(progressFullTexture, true);
+    progressFull.setScale(-s, s);
+    progressCursor.setTexture(progressCursorTexture, true);
+    progressCursor.setScale(s, s);
+    progressCursor.setOrigin(static_cast<float>(progressCursorTexture.getSize().x) / 2.f, 0.f);
+    startAnimation(hpCounter, "hud/hpcount");
+    startAnimation(progressTip, "hud/bar_pr_tip_a");
+    // The HUD follows the new player from its first frame: no heal or shield break is played
+    // for the counters the last run left behind.
+    shownHp = START_HEALTH;
+    shownCombo = 0;
+    startAnimation(shieldFx, "fx/shield/no");
+
+    comboShader.setUniform("time", 0.f);
+    comboShader.setUniform("combo", 0.f);
+    comboFlashShader.setUniform("time", 0.f);
+    comboFlashShader.setUniform("combo", 0.f);
+
+    auto player = std::make_unique<Player>(this);
+    player->setPolarAt(PLAYER_START_ANGLE, PLAYER_START_RADIUS);
+    Player* arriving = player.get();
+    objects.push_back(std::move(player));
+    if (audio)
+        audio->setListener(arriving);
+
+    // The camera settles beside the planet of the run that is starting.
+    camera.moveDuration = ARRIVAL_CAMERA_TIME;
+    const float arrivalOffset = hard ? ARRIVAL_OFFSET_HARD : ARRIVAL_OFFSET_NORMAL;
+    camera.moveTo(sf::Vector2f(arrivalOffset - PLANET_CENTRE_X, 0.f), CAMERA_UPRIGHT, {});
+
+    state = SessionState::Playing;
+    random.seed(clockSeed());
+    gameOverTimer = 0.f;
+    runTime = 0.f;
+
+    const sf::Vector2f window(static_cast<float>(settings.windowWidth), static_cast<float>(settings.windowHeight));
+    const float row = window.y / hud::BUTTON_ROW;
+    for (sf::Sprite* button : {&menuButton, &restartButton, &leaderboardButton})
+        button->setScale(-s, s);
+    menuButton.setPosition(window.x / 2.f + window.x / hud::BUTTON_SPREAD, row);
+    restartButton.setPosition(window.x / 2.f, row);
+    leaderboardButton.setPosition(window.x / 2.f - window.x / hud::BUTTON_SPREAD, row);
+
+    leaderboard = std::make_unique<LeaderboardScreen>(this);
+
+    xpAtStart = settings.xp;
+    unlocksAtStart = settings.unlocks;
+
+    if (audio)
+        audio->restartMusicForRun();  // it starts the music only when music is on
+
+    if (!rulesThread.joinable()) {
+        std::cerr << THREAD_MISSING_MESSAGE;
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument));
+    }
+    if (rulesThread.get_id() == std::this_thread::get_id())
+        throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
+    rulesThread.join();
+
+    float level = hard ? HARD_LEVEL : NORMAL_LEVEL;
+    mode->setLevel(level);
+    hardMode = hard;
+
+    buildSky();
+    planet.setAnimationNamed("world/planet");
+    planet.stepAnimation(0.f);
+    cloudLayerA.setAnimationNamed("world/cloud_layer_a");
+    cloudLayerA.stepAnimation(0.f);
+    cloudLayerB.setAnimationNamed("world/cloud_layer_b");
+    cloudLayerB.stepAnimation(0.f);
+}
+
+void GameStuff::runGameOverSteps(float dt, bool& endFrame)
+{
+    Player* player = findPlayer();
+    if (stats)
+        stats->submitRun(player ? player->score.get() : 0, runTime, static_cast<float>(mode->progress));
+
+    const bool confirm = input.jump.change > 0.f;
+    if (gameOverTimer < hud::PANEL_APPEARS && confirm) {
+        gameOverTimer = hud::PANEL_APPEARS;
+        endFrame = true;
+        return;
+    }
+
+    gameOverTimer += dt;
+    if (gameOverTimer >= hud::KILLS_APPEAR)
+        killPop.update(dt);
+    if (gameOverTimer >= hud::COMBO_APPEARS)
+        comboPop.update(dt);
+    if (gameOverTimer >= hud::TIME_APPEARS)
+        timePop.update(dt);
+
+    if (mode->awardsXp)
+        endOfRunXpStep(dt);
+
+    if (std::fabs(input.horizontal.change) > CHOICE_MOVE && std::fabs(input.horizontal.value) > CHOICE_MOVE) {
+        // Positive is left on screen, where the menu button stands.
+        gameOverChoice += input.horizontal.value > 0.f ? -1 : 1;
+        if (gameOverChoice >= CHOICE_COUNT)
+            gameOverChoice = CHOICE_MENU;
+        if (gameOverChoice < 0)
+            gameOverChoice = CHOICE_LEADERBOARD;
+        setButtonTextures(*this);
+        return;
+    }
+    if (!confirm)
+        return;
+
+    if (audio)
+        audio->clearAttached();
+    endFrame = true;
+    switch (gameOverChoice) {
+    case CHOICE_RESTART:
+        state = SessionState::Starting;
+        if (audio)
+            audio->stopXpSound();
+        camera.moveTo(sf::Vector2f(PANEL_CAMERA_X, planetRadius() - RESTART_DROP), CAMERA_UPRIGHT, [this] {
+            settings.save();
+            copyPrototypeMode();
+            startRulesThread();
+            newRun(hardMode);
+        });
+        break;
+    case CHOICE_LEADERBOARD:
+        if (!steamAvailable)
+            break;
+        state = SessionState::Starting;
+        currentScreen = Screen::Leaderboard;
+        if (audio)
+            audio->stopXpSound();
+        camera.moveTo(sf::Vector2f(PANEL_CAMERA_X, planetRadius() - LEADERBOARD_DROP), CAMERA_UPRIGHT, [this] {
+            settings.save();
+            leaderboardRequest = 1;
+        });
+        break;
+    default:
+        state = SessionState::Idle;
+        settings.save();
+        camera.moveTo(sf::Vector2f(0.f, MENU_CAMERA_Y), CAMERA_UPRIGHT, {});
+        break;
+    }
+}
