@@ -68,8 +68,9 @@ GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), ca
         prop.game = this;
 
     if (online)
-        overlayCallbackId = online->registerOverlayCallback([](bool activated) {
-            if (activated && currentScreen == Screen::Game)
+        overlayCallback.set(online, [this](const GameOverlayActivated& event) {
+            if (event.active && currentScreen == Screen::Game &&
+                (state == SessionState::Starting || state == SessionState::Playing))
                 currentScreen = Screen::Pause;
         });
 
@@ -196,8 +197,7 @@ GameStuff::~GameStuff()
         own->game = nullptr;
     for (Thing& prop : titleProps)
         prop.game = nullptr;
-    if (online && overlayCallbackId >= 0)
-        online->unregisterOverlayCallback(overlayCallbackId);
+    overlayCallback.reset();
     leaderboard.reset();
     mode.reset();
 }

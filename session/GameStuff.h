@@ -6,6 +6,7 @@
 #include "app/Camera.h"
 #include "app/InputState.h"
 #include "assets/TextureStore.h"
+#include "platform/OnlineService.h"
 #include "platform/SaveData.h"
 #include "session/SessionState.h"
 #include "session/SpawnRequest.h"
@@ -25,7 +26,6 @@ class GameMode;
 class WaveMode;
 class GameStats;
 class LeaderboardScreen;
-class OnlineService;
 class Player;
 class SessionAudio;
 
@@ -135,6 +135,8 @@ public:
     Camera camera;
     InputState input;
     OnlineService* online = nullptr;
+    // Opens the pause menu when the platform's overlay opens during a run.
+    OverlayCallback overlayCallback;
 
 private:
     void runGameOverSteps(float dt, bool& endFrame);
@@ -147,5 +149,4 @@ private:
     void drawObjects(const sf::View& main, const std::array<sf::View, 4>& layers);
     void drawHud();
     void drawGameOverPanel();
-    int overlayCallbackId = -1;
 };

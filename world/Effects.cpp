@@ -225,7 +225,7 @@ void FxFume::update(float dt)
     const float f = age / life;
     spin += drift * FUME_SPIN * dt;
     hitSize = f <= FUME_HIT_END ? frameHeight() * FUME_HIT_SCALE * (1.f / ((1.f - f) + 4.f * f) - 0.2f) : 0.f;
-    const float v = dt * drift * s * FUME_DRIFT_SPEED;
+    float v = dt * drift * s * FUME_DRIFT_SPEED;
     move(v, v);
     if (age >= life)
         removed = true;

@@ -78,7 +78,7 @@ void Thing::placeSprite()
     sprite.setPosition(PLANET_CENTRE_X + radius * std::cos(theta), PLANET_CENTRE_Y + radius * std::sin(theta));
 }
 
-void Thing::move(float& dAngle, float dRadius)
+void Thing::move(float dAngle, float dRadius)
 {
     sprite.setRotation(sprite.getRotation() + dAngle);
     radius += dRadius;

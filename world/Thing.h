@@ -56,8 +56,7 @@ public:
     virtual std::vector<Thing*> children() { return {}; }
 
     // Moves along the rim by dAngle degrees (wrapped) and outward by dRadius pixels.
-    void move(float& dAngle, float dRadius);
-    void move(float&& dAngle, float dRadius) { move(dAngle, dRadius); }
+    void move(float dAngle, float dRadius);
     // (polar angle, radius) = (rotation - 90, radius), not wrapped.
     PolarPair polar() const;
     void setPolarFrom(PolarPair pair);

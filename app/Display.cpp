@@ -1,0 +1,121 @@
+#include "app/Display.h"
+
+#include "platform/SaveData.h"
+#include "session/GameStuff.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace display {
+namespace {
+constexpr unsigned DEPTH_BITS = 1, STENCIL_BITS = 1, ANTIALIASING = 16;
+constexpr unsigned GL_MAJOR = 2, GL_MINOR = 0;
+constexpr unsigned BITS_PER_PIXEL = 32;
+}
+
+sf::ContextSettings contextSettings()
+{
+    sf::ContextSettings settings(DEPTH_BITS, STENCIL_BITS, ANTIALIASING, GL_MAJOR, GL_MINOR);
+    settings.attributeFlags = sf::ContextSettings::Default;
+    settings.sRgbCapable = false;
+    return settings;
+}
+
+sf::Image& windowIcon()
+{
+    static sf::Image icon;
+    return icon;
+}
+
+sf::Sprite& sceneSprite()
+{
+    static sf::Sprite sprite;
+    return sprite;
+}
+
+namespace {
+void applyIcon(sf::RenderWindow& window)
+{
+    const sf::Image& icon = windowIcon();
+    if (icon.getSize().x > 0)
+        window.setIcon(icon.getSize().x, icon.getSize().y, icon.getPixelsPtr());
+}
+}
+
+void createWindow(sf::RenderWindow& window, SaveData& settings)
+{
+    if (settings.fullscreen) {
+        const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+        window.create(desktop, WINDOW_TITLE, sf::Style::Fullscreen, contextSettings());
+        settings.windowWidth = desktop.width;
+        settings.windowHeight = desktop.height;
+        settings.changed = true;
+    } else {
+        window.create(sf::VideoMode(settings.windowWidth, settings.windowHeight, BITS_PER_PIXEL), WINDOW_TITLE,
+                      WINDOWED_STYLE, contextSettings());
+    }
+    applyIcon(window);
+    window.setVerticalSyncEnabled(true);
+    window.setMouseCursorVisible(false);
+}
+
+bool createSceneTexture(GameStuff& game)
+{
+    if (!game.sceneTexture.create(game.settings.windowWidth, game.settings.windowHeight, false))
+        return false;
+    game.sceneTexture.setSmooth(true);
+    return true;
+}
+
+void placeSceneSprite(GameStuff& game)
+{
+    sf::Sprite& sprite = sceneSprite();
+    sprite.setTexture(game.sceneTexture.getTexture(), true);
+    sprite.setRotation(180.f);
+    sprite.setScale(1.f, 1.f);
+    sprite.setPosition(static_cast<float>(game.settings.windowWidth), static_cast<float>(game.settings.windowHeight));
+}
+
+void compositeLayer(sf::RenderTarget& window, GameStuff& game, const sf::Texture& layer, const sf::RenderStates& states)
+{
+    sf::Sprite& sprite = sceneSprite();
+    sprite.setTexture(layer, false);
+    window.draw(sprite, states);
+    sprite.setTexture(game.sceneTexture.getTexture(), false);
+}
+
+bool switchFullscreen(sf::RenderWindow& window, GameStuff& game)
+{
+    SaveData& settings = game.settings;
+    settings.fullscreen = !settings.fullscreen;
+    settings.changed = true;
+    if (settings.fullscreen) {
+        const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+        window.create(desktop, WINDOW_TITLE, sf::Style::Fullscreen, contextSettings());
+        window.setMouseCursorVisible(false);
+        window.setVerticalSyncEnabled(true);
+        settings.windowWidth = desktop.width;
+        settings.windowHeight = desktop.height;
+    } else {
+        settings.windowWidth = WINDOWED_WIDTH;
+        settings.windowHeight = WINDOWED_HEIGHT;
+        window.create(sf::VideoMode(WINDOWED_WIDTH, WINDOWED_HEIGHT, BITS_PER_PIXEL), WINDOW_TITLE, WINDOWED_STYLE,
+                      contextSettings());
+        applyIcon(window);
+        // The cursor and vertical sync keep the window library's defaults here.
+    }
+    if (!createSceneTexture(game))
+        return false;
+    placeSceneSprite(game);
+    return true;
+}
+} // namespace display
+
+bool switchFullscreen(sf::RenderWindow& window, GameStuff& game)
+{
+    if (display::switchFullscreen(window, game))
+        return true;
+    // Without a scene texture there is nothing to draw into; the save file is left as it was.
+    std::cerr << display::SCENE_TEXTURE_FAILURE;
+    std::exit(-1);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Scripted key and controller presses by frame number, for tests and screenshots. The script
+// stands in for the devices: it answers the same questions the input reader asks the real
+// keyboard and controller, and marks the frame's device activity as real events would.
+//
+// Format, one event per line ("#" starts a comment line):
+//   <frame> press <Key>          <frame> release <Key>       keys: Left Right Up Down A D W S
+//                                                              Z X Space Return Escape
+//   <frame> button <N> down|up   controller 0 button N
+//   <frame> axis <X|Y|PovX|PovY> <position -100..100>
+//   <frame> focus lost|gained    <frame> close
+#include "app/InputState.h"
+
+#include <SFML/Window/Joystick.hpp>
+#include <SFML/Window/Keyboard.hpp>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class ScriptedInput {
+public:
+    struct Event {
+        long frame = 0;
+        enum Type { KeyDown, KeyUp, ButtonDown, ButtonUp, Axis, FocusLost, FocusGained, Close } type = KeyDown;
+        int code = 0;
+        float value = 0.f;
+    };
+
+    // Reads a script; on a bad line fills `error` (naming the line) and returns false.
+    bool load(const std::string& path, std::string& error);
+    bool parse(std::istream& in, std::string& error);
+    // The device answers of this script, to plug into the input reader.
+    InputDevices devices();
+    // Applies the events of one frame; tells the caller about focus changes and a close.
+    struct FrameResult {
+        bool close = false;
+        bool focusLost = false;
+        bool focusGained = false;
+    };
+    FrameResult apply(long frame, InputState& input);
+
+    const std::vector<Event>& events() const { return script; }
+
+private:
+    std::vector<Event> script;
+    size_t next = 0;
+    std::set<int> keysHeld;
+    std::set<int> buttonsHeld;
+    std::map<int, float> axes;
+    bool joystickSeen = false;
+};

@@ -1,0 +1,49 @@
+#pragma once
+// The leaderboard screen: one of three downloaded views of the "Endless" board (friends,
+// around the player, global top ten), flipped with left and right, left with confirm or Escape.
+// It draws straight onto its target (the window), unmirrored, in the window's default view.
+#include "world/Thing.h"
+
+#include <SFML/Graphics.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class GameStuff;
+
+class LeaderboardScreen {
+public:
+    static constexpr int32_t VIEW_COUNT = 3;
+    static constexpr const char* NOT_CONNECTED = "You need to be connected to Steam first.";
+
+    explicit LeaderboardScreen(GameStuff* game);
+    LeaderboardScreen(const LeaderboardScreen&) = delete;
+    LeaderboardScreen& operator=(const LeaderboardScreen&) = delete;
+
+    void update(float dt);
+    // Draws into `target`; nothing while no target is set.
+    void draw();
+    void draw(sf::RenderTarget& into);
+    void setTarget(sf::RenderTarget* into) { target = into; }
+    // "m:ss" with whole minutes and two-digit whole seconds.
+    static std::string formatRunTime(float seconds);
+
+    int32_t view = 0;  // 0 friends, 1 around the player, 2 global top ten
+    GameStuff* game = nullptr;
+    float scale = 1.f;  // render width / 320 in whole steps
+    sf::RenderTarget* target = nullptr;
+    sf::Text text;
+    sf::Texture friendIconTexture, statsIconTexture, youStatsIconTexture, separatorTexture;
+    sf::Texture titleTextures[3];
+    sf::Sprite friendIcon, statsIcon, separator, title;
+    Thing arrowLeft, arrowRight;
+    bool leaving = false;
+    // Where the screen's UI sounds go; empty plays them through the session's sound runtime.
+    std::function<void(const std::string&)> uiSound;
+
+private:
+    void playSound(const std::string& name);
+    bool escapeHeld() const;
+    void drawRows(sf::RenderTarget& into);
+};
