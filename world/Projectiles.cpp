@@ -164,8 +164,6 @@ Missile::Missile(GameStuff* owner, float angle) : Thing(owner)
     lifetime = LIFETIME * (variedSizes(*game) ? level : 1.f);
 }
 
-Missile::~Missile() { stopSounds(*this); }
-
 void Missile::burst()
 {
     alive = 1.f;

@@ -82,8 +82,6 @@ public:
     static constexpr float LIFETIME = 3.8f;        // seconds, times the level in hard runs
 
     Missile(GameStuff* game, float angle);
-    // Stops its alert sound so that it can never read `alive` after the missile is gone.
-    ~Missile() override;
     void update(float dt) override;
     // Stops the alert sound, plays the death animation and keeps flying meanwhile.
     void updateDying(float dt) override;
