@@ -1,0 +1,260 @@
+#include "tools/synth/Recipes.h"
+#include "tools/synth/Voice.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace synth {
+
+namespace {
+
+struct Instrument {
+    VoiceParams voice;
+    bool fixedPitch = false;  // drums: every hit plays the instrument's own pitch
+    float gate = 0.85f;       // fraction of the held steps that the note sounds
+};
+
+struct Track {
+    std::string instrument;
+    std::vector<std::string> refs;  // pattern[@transpose][*repeat]
+};
+
+struct Stem {
+    std::string name, out;
+    bool loop = true;
+    int bars = 0;            // 0: the piece's length
+    float gain = 1.f;
+    std::vector<Track> tracks;
+    std::vector<std::array<float, 3>> echoes;  // time, feedback, mix
+};
+
+struct Piece {
+    float tempo = 120.f;
+    int steps = 16;
+    int bars = 0;
+    std::map<std::string, Instrument> instruments;
+    std::map<std::string, std::vector<std::string>> patterns;
+    std::vector<Stem> stems;
+};
+
+bool parse(const std::string& path, Piece& piece, std::string& error)
+{
+    std::ifstream in(path);
+    if (!in) {
+        error = path + ": cannot open";
+        return false;
+    }
+    std::string line, currentPattern;
+    Stem* currentStem = nullptr;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        stripComment(line);
+        const std::string where = path + ":" + std::to_string(lineNo) + ": ";
+        const bool indented = !line.empty() && (line[0] == ' ' || line[0] == '\t');
+        std::istringstream words(line);
+        std::string key;
+        if (!(words >> key))
+            continue;
+        if (indented && !currentPattern.empty()) {
+            auto& tokens = piece.patterns[currentPattern];
+            for (std::string t = key; !t.empty(); t.clear(), words >> t)
+                if (t != "|")
+                    tokens.push_back(t);
+            continue;
+        }
+        if (indented && currentStem) {
+            std::string rest;
+            std::getline(words, rest);
+            if (key == "track") {
+                Track track;
+                std::istringstream refs(rest);
+                refs >> track.instrument;
+                if (!piece.instruments.count(track.instrument)) {
+                    error = where + "unknown instrument " + track.instrument;
+                    return false;
+                }
+                for (std::string r; refs >> r;)
+                    track.refs.push_back(r);
+                currentStem->tracks.push_back(std::move(track));
+            } else if (key == "echo") {
+                std::array<float, 3> e{0.25f, 0.3f, 0.3f};
+                for (const auto& [k, v] : splitPairs(rest)) {
+                    const float f = std::strtof(v.c_str(), nullptr);
+                    if (k == "time") e[0] = f;
+                    else if (k == "feedback") e[1] = f;
+                    else if (k == "mix") e[2] = f;
+                }
+                currentStem->echoes.push_back(e);
+            } else {
+                error = where + "a stem holds 'track' and 'echo' lines";
+                return false;
+            }
+            continue;
+        }
+        currentPattern.clear();
+        currentStem = nullptr;
+        std::string rest;
+        std::getline(words, rest);
+        if (key == "tempo")
+            piece.tempo = std::strtof(rest.c_str(), nullptr);
+        else if (key == "steps")
+            piece.steps = std::atoi(rest.c_str());
+        else if (key == "bars")
+            piece.bars = std::atoi(rest.c_str());
+        else if (key == "instrument") {
+            std::istringstream r(rest);
+            std::string name;
+            r >> name;
+            std::string params;
+            std::getline(r, params);
+            Instrument inst;
+            for (const auto& [k, v] : splitPairs(params)) {
+                if (k == "fixed")
+                    inst.fixedPitch = v != "no";
+                else if (k == "gate")
+                    inst.gate = std::strtof(v.c_str(), nullptr);
+                else if (!setParam(inst.voice, k, v, error)) {
+                    error = where + error;
+                    return false;
+                }
+            }
+            piece.instruments[name] = inst;
+        } else if (key == "pattern") {
+            std::istringstream r(rest);
+            r >> currentPattern;
+            piece.patterns[currentPattern];
+        } else if (key == "stem") {
+            std::istringstream r(rest);
+            Stem stem;
+            r >> stem.name;
+            std::string params;
+            std::getline(r, params);
+            for (const auto& [k, v] : splitPairs(params)) {
+                if (k == "out") stem.out = v;
+                else if (k == "loop") stem.loop = v == "yes";
+                else if (k == "bars") stem.bars = std::atoi(v.c_str());
+                else if (k == "gain") stem.gain = std::strtof(v.c_str(), nullptr);
+            }
+            if (stem.out.empty()) {
+                error = where + "a stem needs out=<file>";
+                return false;
+            }
+            piece.stems.push_back(std::move(stem));
+            currentStem = &piece.stems.back();
+        } else {
+            error = where + "unknown line '" + key + "'";
+            return false;
+        }
+    }
+    if (piece.tempo <= 0.f || piece.steps <= 0 || piece.bars <= 0) {
+        error = path + ": needs tempo, steps and bars";
+        return false;
+    }
+    return true;
+}
+
+bool renderTrack(const Piece& piece, const Track& track, std::vector<float>& out, int totalSteps, bool loop,
+                 std::string& error)
+{
+    const Instrument& inst = piece.instruments.at(track.instrument);
+    const float stepSeconds = 60.f / piece.tempo * 4.f / piece.steps;
+    // Expand the references into one list of (token, transpose).
+    std::vector<std::pair<std::string, int>> steps;
+    for (const auto& ref : track.refs) {
+        std::string name = ref;
+        int repeat = 1, transpose = 0;
+        const auto star = name.find('*');
+        if (star != std::string::npos) {
+            repeat = std::atoi(name.c_str() + star + 1);
+            name.erase(star);
+        }
+        const auto at = name.find('@');
+        if (at != std::string::npos) {
+            transpose = std::atoi(name.c_str() + at + 1);
+            name.erase(at);
+        }
+        const auto pattern = piece.patterns.find(name);
+        if (pattern == piece.patterns.end()) {
+            error = "unknown pattern " + name;
+            return false;
+        }
+        for (int i = 0; i < repeat; ++i)
+            for (const auto& t : pattern->second)
+                steps.emplace_back(t, transpose);
+    }
+    if (steps.empty())
+        return true;
+    // A track shorter than the stem repeats until the stem is full.
+    const size_t count = static_cast<size_t>(totalSteps);
+    uint32_t seed = 1;
+    for (size_t i = 0; i < count; ++i) {
+        const auto& [token, transpose] = steps[i % steps.size()];
+        if (token == "." || token == "-")
+            continue;
+        size_t held = 1;
+        while (i + held < count && steps[(i + held) % steps.size()].first == "-")
+            ++held;
+        const float gate = held * stepSeconds * inst.gate;
+        const int64_t start = static_cast<int64_t>(std::llround(i * static_cast<double>(stepSeconds) * RATE));
+        VoiceParams p = inst.voice;
+        p.seed = inst.voice.seed + static_cast<uint32_t>(i) * 2654435761u + (seed++);
+        float accent = 1.f;
+        if (inst.fixedPitch) {
+            if (token == "X") accent = 1.35f;
+            else if (token == "o") accent = 0.5f;
+            renderVoice(out, start, gate, p, loop, accent);
+            continue;
+        }
+        std::istringstream chord(token);
+        for (std::string note; std::getline(chord, note, '+');) {
+            const float f = noteFrequency(note, transpose);
+            if (f <= 0.f) {
+                error = "bad note " + note + " in a " + track.instrument + " track";
+                return false;
+            }
+            const float ratio = f / p.freq;
+            VoiceParams q = p;
+            q.freq = f;
+            if (p.to > 0.f)
+                q.to = p.to * ratio;
+            renderVoice(out, start, gate, q, loop);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool renderMusic(const std::string& recipePath, std::vector<Rendered>& out, std::string& error)
+{
+    Piece piece;
+    if (!parse(recipePath, piece, error))
+        return false;
+    const float barSeconds = 60.f / piece.tempo * 4.f;
+    for (const auto& stem : piece.stems) {
+        const int bars = stem.bars > 0 ? stem.bars : piece.bars;
+        Rendered r;
+        r.name = stem.out;
+        // A loop is exactly its bars long; a one-time stem gets room for its last notes to ring.
+        const double seconds = bars * static_cast<double>(barSeconds) + (stem.loop ? 0.0 : 1.5);
+        r.samples.assign(static_cast<size_t>(std::llround(seconds * RATE)), 0.f);
+        for (const auto& track : stem.tracks)
+            if (!renderTrack(piece, track, r.samples, bars * piece.steps, stem.loop, error)) {
+                error = recipePath + ": stem " + stem.name + ": " + error;
+                return false;
+            }
+        for (const auto& e : stem.echoes)
+            applyEcho(r.samples, e[0], e[1], e[2], stem.loop);
+        for (float& v : r.samples)
+            v *= stem.gain;
+        out.push_back(std::move(r));
+    }
+    return true;
+}
+
+}  // namespace synth
