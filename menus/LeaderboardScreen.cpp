@@ -1,0 +1,211 @@
+#include "menus/LeaderboardScreen.h"
+
+#include "app/ProcessState.h"
+#include "audio/SessionAudio.h"
+#include "platform/GameStats.h"
+#include "session/GameStuff.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+constexpr unsigned LOGICAL_WIDTH = 320;
+constexpr float LOGICAL_CENTRE_X = 160.f, LOGICAL_CENTRE_Y = 90.f;
+constexpr float TEXT_SIZE = 14.f;
+const sf::Color ROW_COLOUR(142, 209, 219, 255);
+
+constexpr float SEPARATOR_X = 13.f, SEPARATOR_Y = 26.f;
+constexpr float TITLE_X = 180.f, TITLE_Y = 8.f;
+constexpr float ARROW_LEFT_X = 150.f, ARROW_RIGHT_X = 210.f;
+constexpr float ARROW_DROP = 8.f;  // below the arrow's own height
+
+constexpr float ROW_STEP = 12.f;
+constexpr float ROW_TEXT_Y = 25.f, ROW_ICON_Y = 29.f;
+constexpr float FRIEND_ICON_X = 13.f;
+constexpr float MY_STATS_ICON_X = 13.f, STATS_ICON_X = 23.f;
+constexpr float NAME_X = 25.f, SCORE_X = 148.f, KILLS_X = 208.f, COMBO_X = 250.f, TIME_X = 277.f;
+
+constexpr float SIDE_CHANGE = 0.1f, SIDE_VALUE = 0.5f;
+constexpr float CONFIRM_CHANGE = 0.75f;
+
+constexpr const char* ARROW_LEFT = "hud/bt_arrow_select_l";
+constexpr const char* ARROW_RIGHT = "hud/bt_arrow_select_r";
+
+void loadTexture(sf::Texture& texture, const std::string& path)
+{
+    texture.loadFromFile(path);  // a missing picture is reported by SFML and leaves it empty
+}
+
+void restartAnimation(Thing& thing)
+{
+    thing.animTime = 0.0;
+    thing.frame = 0;
+}
+}
+
+LeaderboardScreen::LeaderboardScreen(GameStuff* session) : game(session), arrowLeft(session), arrowRight(session)
+{
+    loadTexture(friendIconTexture, "im/menu/leaderboard/ico_friend.png");
+    loadTexture(statsIconTexture, "im/menu/leaderboard/ico_stats.png");
+    loadTexture(youStatsIconTexture, "im/menu/leaderboard/ico_you_stats.png");
+    loadTexture(separatorTexture, "im/menu/leaderboard/separator.png");
+    loadTexture(titleTextures[0], "im/menu/leaderboard/friends.png");
+    loadTexture(titleTextures[1], "im/menu/leaderboard/global.png");
+    loadTexture(titleTextures[2], "im/menu/leaderboard/top.png");
+
+    // The scene texture has the window's size once it exists; before that the saved size is it.
+    unsigned renderWidth = game->sceneTexture.getSize().x;
+    if (renderWidth == 0)
+        renderWidth = game->settings.windowWidth;
+    scale = static_cast<float>(std::max(1u, renderWidth / LOGICAL_WIDTH));
+    const float s = scale;
+
+    text.setFont(game->uiFont);
+    text.setCharacterSize(static_cast<unsigned>(TEXT_SIZE * s));
+    text.setFillColor(ROW_COLOUR);
+
+    friendIcon.setTexture(friendIconTexture, true);
+    statsIcon.setTexture(statsIconTexture, true);
+    separator.setTexture(separatorTexture, true);
+    title.setTexture(titleTextures[view], true);
+    title.setOrigin(titleTextures[view].getSize().x * 0.5f, 0.f);
+    for (sf::Sprite* sprite : {&friendIcon, &statsIcon, &separator, &title})
+        sprite->setScale(s, s);
+    separator.setPosition(SEPARATOR_X * s, SEPARATOR_Y * s);
+    title.setPosition(TITLE_X * s, TITLE_Y * s);
+
+    arrowLeft.setAnimationNamed(ARROW_LEFT);
+    arrowRight.setAnimationNamed(ARROW_RIGHT);
+    arrowLeft.stepAnimation(0.f);
+    arrowRight.stepAnimation(0.f);
+    const float arrowY = (arrowLeft.frameHeight() + ARROW_DROP) * s;
+    arrowLeft.sprite.setScale(s, s);
+    arrowRight.sprite.setScale(s, s);
+    arrowLeft.sprite.setPosition(ARROW_LEFT_X * s, arrowY);
+    arrowRight.sprite.setPosition(ARROW_RIGHT_X * s, arrowY);
+}
+
+void LeaderboardScreen::playSound(const std::string& name)
+{
+    if (uiSound)
+        uiSound(name);
+    else if (game->audio)
+        game->audio->playOneShot(name, "", 0.f, true);
+}
+
+bool LeaderboardScreen::escapeHeld() const
+{
+    const auto& keyHeld = game->input.devices.keyHeld;
+    return keyHeld ? keyHeld(sf::Keyboard::Escape) : sf::Keyboard::isKeyPressed(sf::Keyboard::Escape);
+}
+
+void LeaderboardScreen::update(float dt)
+{
+    title.setTexture(titleTextures[view], true);
+    leaving = false;
+
+    const InputState& in = game->input;
+    const float hc = in.horizontal.change, hv = in.horizontal.value;
+    if (hc > SIDE_CHANGE && hv > SIDE_VALUE) {
+        playSound("UI/Move");
+        ++view;
+        restartAnimation(arrowLeft);
+    } else if (hc < -SIDE_CHANGE && hv < -SIDE_VALUE) {
+        --view;
+        restartAnimation(arrowRight);
+    }
+    if (view < 0)
+        view = VIEW_COUNT - 1;
+    else if (view >= VIEW_COUNT)
+        view = 0;
+    title.setTexture(titleTextures[view], true);
+    title.setOrigin(titleTextures[view].getSize().x * 0.5f, 0.f);
+
+    if (in.jump.change > CONFIRM_CHANGE || escapeHeld()) {
+        playSound("UI/Select");
+        game->camera.moveTo({0.f, -180.f}, -90.f, {});
+        leaving = true;
+    }
+
+    arrowLeft.stepAnimation(dt);
+    arrowRight.stepAnimation(dt);
+}
+
+void LeaderboardScreen::draw()
+{
+    if (target)
+        draw(*target);
+}
+
+void LeaderboardScreen::draw(sf::RenderTarget& into)
+{
+    into.setView(into.getDefaultView());
+    into.draw(separator);
+    into.draw(title);
+    into.draw(arrowLeft.sprite);
+    into.draw(arrowRight.sprite);
+
+    if (!steamAvailable) {
+        // In the middle of the frame, where it can be read.
+        text.setFillColor(ROW_COLOUR);
+        text.setString(NOT_CONNECTED);
+        const sf::FloatRect bounds = text.getLocalBounds();
+        text.setOrigin(std::round(bounds.left + bounds.width * 0.5f), std::round(bounds.top + bounds.height * 0.5f));
+        text.setPosition(std::round(LOGICAL_CENTRE_X * scale), std::round(LOGICAL_CENTRE_Y * scale));
+        into.draw(text);
+        text.setOrigin(0.f, 0.f);
+        return;
+    }
+    drawRows(into);
+}
+
+void LeaderboardScreen::drawRows(sf::RenderTarget& into)
+{
+    if (!game->stats || view < 0 || view >= VIEW_COUNT)
+        return;
+    const int32_t count = std::min<int32_t>(game->stats->rowCounts[view], GameStats::MAX_ROWS);
+    const LeaderboardRow* rows = game->stats->rows(view);
+    if (count <= 0 || !rows)
+        return;
+
+    const float s = scale;
+    for (int32_t i = 0; i < count; ++i) {
+        const LeaderboardRow& row = rows[i];
+        const float textY = (ROW_STEP * i + ROW_TEXT_Y) * s;
+        const float iconY = (ROW_STEP * i + ROW_ICON_Y) * s;
+
+        if (row.isFriend) {
+            friendIcon.setPosition(FRIEND_ICON_X * s, iconY);
+            into.draw(friendIcon);
+        }
+        statsIcon.setTexture(row.isMe ? youStatsIconTexture : statsIconTexture, true);
+        statsIcon.setPosition((row.isMe ? MY_STATS_ICON_X : STATS_ICON_X) * s, iconY);
+        into.draw(statsIcon);
+
+        text.setFillColor(row.isMe ? sf::Color::White : ROW_COLOUR);
+        auto column = [&](float x, const std::string& value) {
+            text.setString(value);
+            text.setPosition(x * s, textY);
+            into.draw(text);
+        };
+        column(NAME_X, std::to_string(row.rank) + ". " + row.name);
+        column(SCORE_X, row.scoreText);
+        column(KILLS_X, std::to_string(row.kills));
+        column(COMBO_X, std::to_string(row.bestCombo));
+        column(TIME_X, formatRunTime(row.runTime));
+    }
+    text.setFillColor(ROW_COLOUR);
+}
+
+std::string LeaderboardScreen::formatRunTime(float seconds)
+{
+    // The time comes from the online board: anything negative or not a number shows as 0:00,
+    // and the largest stored time (a 32-bit count of seconds) bounds it.
+    double total = std::isfinite(seconds) && seconds > 0.f ? static_cast<double>(seconds) : 0.0;
+    total = std::min(total, static_cast<double>(std::numeric_limits<int32_t>::max()));
+    const long long minutes = static_cast<long long>(std::trunc(total / 60.0));
+    const int wholeSeconds = static_cast<int>(std::trunc(std::fmod(total, 60.0)));
+    return std::to_string(minutes) + ":" + (wholeSeconds < 10 ? "0" : "") + std::to_string(wholeSeconds);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// OptionsMenu: the Options screen, drawn straight onto the window: a Fullscreen row and a Music
+// row (a check box between two arrows each) and Back, which saves the settings and sets `done`.
+#include "world/Thing.h"
+
+#include <SFML/Graphics.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class GameStuff;
+
+class OptionsMenu {
+public:
+    enum Row : int32_t { FULLSCREEN_ROW = 0, MUSIC_ROW = 1, BACK_ROW = 2 };
+    static constexpr int32_t ROW_COUNT = 3;
+
+    // The window may be null (tests): the fullscreen switch then does nothing.
+    OptionsMenu(unsigned width, unsigned height, sf::RenderWindow* window, GameStuff* session);
+    OptionsMenu(const OptionsMenu&) = delete;
+    OptionsMenu& operator=(const OptionsMenu&) = delete;
+
+    void update(float dt);
+    // The nine sprites in their fixed order, default render states.
+    void draw(sf::RenderTarget& target) const;
+    // Saved window width / 320 (float division): the options follow the saved size, not the window.
+    float layoutScale() const;
+
+    GameStuff* session = nullptr;
+    unsigned width = 0, height = 0;
+    sf::RenderWindow* window = nullptr;
+    int32_t selection = FULLSCREEN_ROW;
+    sf::Texture fullscreenTexture, fullscreenHoverTexture, backTexture, backHoverTexture;
+    sf::Texture musicTexture, musicHoverTexture, boxTexture, boxCheckedTexture;
+    sf::Sprite fullscreenButton, backButton, musicButton;
+    sf::Sprite fullscreenBox, musicBox;
+    Thing leftArrows[2];   // one per option row
+    Thing rightArrows[2];
+    // Set when Back is chosen; the main loop clears it and shows the title.
+    bool done = false;
+    // Where the menu's UI sounds go; empty plays them through the session's sound runtime.
+    std::function<void(const std::string&)> uiSound;
+
+private:
+    void choose(bool fromSide);
+    void moveSelection(int32_t step);
+    void showSelection();
+    void showBoxes();
+    void layOut();
+    void playSound(const std::string& name);
+};

@@ -1,0 +1,157 @@
+#include "menus/PauseMenu.h"
+
+#include "app/Application.h"
+#include "app/ProcessState.h"
+#include "audio/SessionAudio.h"
+#include "session/GameStuff.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace {
+constexpr unsigned LOGICAL_WIDTH = 320;
+constexpr float BUTTON_GAP = 16.f;      // logical pixels between the buttons
+constexpr float MOVE_CHANGE = 0.2f;
+constexpr float CONFIRM_CHANGE = 0.75f;
+
+void loadTexture(sf::Texture& texture, const std::string& path)
+{
+    texture.loadFromFile(path);  // a missing picture is reported by SFML and leaves it empty
+}
+
+void centreOrigin(sf::Sprite& sprite)
+{
+    const sf::IntRect rect = sprite.getTextureRect();
+    sprite.setOrigin(rect.width * 0.5f, rect.height * 0.5f);
+}
+
+float textureHeight(const sf::Sprite& sprite)
+{
+    return static_cast<float>(sprite.getTextureRect().height);
+}
+}
+
+PauseMenu::PauseMenu(GameStuff* game, sf::RenderWindow* win) : session(game), window(win)
+{
+    loadTexture(resumeTexture, "im/menu/bt_resume.png");
+    loadTexture(resumeHoverTexture, "im/menu/bt_resume_hov.png");
+    loadTexture(menuTexture, "im/menu/bt_go_menu.png");
+    loadTexture(menuHoverTexture, "im/menu/bt_go_menu_hov.png");
+    loadTexture(quitTexture, "im/menu/bt_go_quit.png");
+    loadTexture(quitHoverTexture, "im/menu/bt_go_quit_hov.png");
+    showSelection();
+}
+
+void PauseMenu::playSound(const std::string& name)
+{
+    if (uiSound)
+        uiSound(name);
+    else if (session && session->audio)
+        session->audio->playOneShot(name, "", 0.f, true);
+}
+
+void PauseMenu::showSelection()
+{
+    resumeButton.setTexture(selection == RESUME ? resumeHoverTexture : resumeTexture, true);
+    menuButton.setTexture(selection == MENU ? menuHoverTexture : menuTexture, true);
+    quitButton.setTexture(selection == QUIT ? quitHoverTexture : quitTexture, true);
+    centreOrigin(resumeButton);
+    centreOrigin(menuButton);
+    centreOrigin(quitButton);
+}
+
+void PauseMenu::activate()
+{
+    active = true;
+    selection = RESUME;
+    resumeState = SessionState::Playing;
+
+    sf::Vector2f centre;
+    unsigned windowWidth = 0;
+    if (window) {
+        windowWidth = window->getSize().x;
+        centre = window->getDefaultView().getCenter();
+    } else if (session) {
+        windowWidth = session->settings.windowWidth;
+        centre = {session->settings.windowWidth * 0.5f, session->settings.windowHeight * 0.5f};
+    }
+    // A window narrower than the logical screen still shows the buttons at their own size.
+    scale = static_cast<float>(std::max(1u, windowWidth / LOGICAL_WIDTH));
+
+    showSelection();
+    resumeButton.setPosition(centre.x, centre.y - (textureHeight(resumeButton) + BUTTON_GAP) * scale);
+    menuButton.setPosition(centre.x, centre.y);
+    quitButton.setPosition(centre.x, centre.y + (textureHeight(quitButton) + BUTTON_GAP) * scale);
+    for (sf::Sprite* button : {&resumeButton, &menuButton, &quitButton})
+        button->setScale(scale, scale);
+}
+
+void PauseMenu::update()
+{
+    if (session->audio)
+        session->audio->updatePauseSound();
+    if (!active)
+        return;
+
+    // The world stands still while paused; remember what to go back to.
+    if (session->state != SessionState::Idle)
+        resumeState = session->state;
+    session->state = SessionState::Idle;
+
+    const Control& vertical = session->input.vertical;
+    // Only a push that leaves the rest position in this very frame moves the selection.
+    if (std::fabs(vertical.change) > MOVE_CHANGE && vertical.value == vertical.change) {
+        playSound("UI/Move");
+        selection += vertical.change > 0.f ? -1 : 1;
+        if (selection < 0)
+            selection = CHOICE_COUNT - 1;
+        else if (selection >= CHOICE_COUNT)
+            selection = 0;
+        showSelection();
+        return;
+    }
+
+    if (session->input.jump.change <= CONFIRM_CHANGE)
+        return;
+    if (session->audio)
+        session->audio->cuePauseSound();
+    playSound("UI/Select");
+    switch (selection) {
+    case RESUME:
+        session->state = resumeState;
+        currentScreen = Screen::Game;
+        break;
+    case MENU:
+        leaveToTitle();
+        break;
+    case QUIT:
+        quitGame(*session);
+        break;
+    default:
+        break;
+    }
+}
+
+void PauseMenu::leaveToTitle()
+{
+    session->state = SessionState::Idle;
+    // Paused while the run was still starting: its rules thread may still be preparing the mode,
+    // and the camera move below replaces the callback that would have joined it. Join it here,
+    // before the title's ambient rules touch the mode again.
+    if (session->rulesThread.joinable() && session->rulesThread.get_id() != std::this_thread::get_id())
+        session->rulesThread.join();
+    // Leaving a run is a save point: the run's kill and death counters are kept.
+    session->settings.save();
+    session->camera.moveTo({160.f, 0.f}, -90.f, [] { currentScreen = Screen::Title; });
+    active = false;
+    selection = RESUME;
+    showSelection();
+}
+
+void PauseMenu::draw(sf::RenderTarget& target) const
+{
+    target.draw(resumeButton);
+    target.draw(menuButton);
+    target.draw(quitButton);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// PauseMenu: the Pause screen, three buttons (Resume, Menu, Quit) drawn straight onto the window
+// while the run's world stands still behind them; it also keeps the pause sound going.
+#include "session/SessionState.h"
+
+#include <SFML/Graphics.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class GameStuff;
+
+class PauseMenu {
+public:
+    enum Choice : int32_t { RESUME = 0, MENU = 1, QUIT = 2 };
+    static constexpr int32_t CHOICE_COUNT = 3;
+
+    // The window may be null (tests): the layout then follows the saved window size.
+    PauseMenu(GameStuff* session, sf::RenderWindow* window);
+    PauseMenu(const PauseMenu&) = delete;
+    PauseMenu& operator=(const PauseMenu&) = delete;
+
+    // At every run start from the title: lays the buttons out once for the current window.
+    void activate();
+    void update();
+    // Resume, Menu, Quit with default render states.
+    void draw(sf::RenderTarget& target) const;
+
+    bool active = false;
+    float scale = 1.f;  // window width / 320 in whole steps, so the buttons stay pixel-exact
+    GameStuff* session = nullptr;
+    sf::RenderWindow* window = nullptr;
+    int32_t selection = RESUME;
+    sf::Sprite resumeButton, menuButton, quitButton;
+    sf::Texture resumeTexture, resumeHoverTexture, menuTexture, menuHoverTexture, quitTexture, quitHoverTexture;
+    // The state the run was in when it was paused: Resume returns to it, so a pause taken while
+    // the run was starting or just ended does not turn it into a live run.
+    SessionState resumeState = SessionState::Playing;
+    // Where the menu's UI sounds go; empty plays them through the session's sound runtime.
+    std::function<void(const std::string&)> uiSound;
+
+private:
+    void showSelection();
+    void playSound(const std::string& name);
+    void leaveToTitle();
+};
