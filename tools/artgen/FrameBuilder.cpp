@@ -1,0 +1,507 @@
+#include "tools/artgen/FrameBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+const float PI = 3.14159265f;
+const float DEG = PI / 180.f;
+
+// Deterministic noise in [0, 1) from integers: pictures must come out the same on every build.
+float hash01(int a, int b, int c)
+{
+    uint32_t h = static_cast<uint32_t>(a) * 0x8da6b343u ^ static_cast<uint32_t>(b) * 0xd8163841u ^
+                 static_cast<uint32_t>(c) * 0xcb1ab31fu;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<float>(h & 0xffffff) / static_cast<float>(0x1000000);
+}
+
+struct Canvas {
+    int width, height;
+    std::string keys;
+    Canvas(int w, int h) : width(w), height(h), keys(static_cast<size_t>(w * h), Palette::TRANSPARENT_KEY) {}
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    char get(int x, int y) const { return inside(x, y) ? keys[static_cast<size_t>(y * width + x)] : Palette::TRANSPARENT_KEY; }
+    void set(int x, int y, char k)
+    {
+        if (inside(x, y) && k != Palette::TRANSPARENT_KEY)
+            keys[static_cast<size_t>(y * width + x)] = k;
+    }
+    void clear(int x, int y)
+    {
+        if (inside(x, y))
+            keys[static_cast<size_t>(y * width + x)] = Palette::TRANSPARENT_KEY;
+    }
+    // Calls fn(x, y, distance) for every pixel whose centre lies within `radius` of (cx, cy).
+    void forDisc(float cx, float cy, float radius, const std::function<void(int, int, float)>& fn) const
+    {
+        const int x0 = static_cast<int>(std::floor(cx - radius)), x1 = static_cast<int>(std::ceil(cx + radius));
+        const int y0 = static_cast<int>(std::floor(cy - radius)), y1 = static_cast<int>(std::ceil(cy + radius));
+        for (int y = std::max(0, y0); y <= std::min(height - 1, y1); ++y)
+            for (int x = std::max(0, x0); x <= std::min(width - 1, x1); ++x) {
+                const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+                if (d <= radius)
+                    fn(x, y, d);
+            }
+    }
+};
+
+bool parseNumber(const std::string& text, float& out)
+{
+    char* end = nullptr;
+    out = std::strtof(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size();
+}
+
+// Evaluates the arguments of one operation for frame `step` of a sequence at position t in [0, 1].
+class Args {
+public:
+    Args(const Op& op, float t, const std::function<void(const std::string&)>& fail)
+        : op(op), t(t), fail(fail) {}
+
+    bool has(size_t i) const { return i < op.args.size() && !op.args[i].empty(); }
+    float num(size_t i, float fallback) const
+    {
+        if (!has(i))
+            return fallback;
+        const std::string& text = op.args[i];
+        const size_t range = text.find("..");
+        float from = 0, to = 0;
+        if (!parseNumber(text.substr(0, range), from) ||
+            (range != std::string::npos && !parseNumber(text.substr(range + 2), to))) {
+            fail("not a number in " + op.name + ": " + text);
+            return fallback;
+        }
+        return range == std::string::npos ? from : from + (to - from) * t;
+    }
+    std::string text(size_t i, const std::string& fallback = {}) const { return has(i) ? op.args[i] : fallback; }
+
+private:
+    const Op& op;
+    float t;
+    std::function<void(const std::string&)> fail;
+};
+
+struct Placement {
+    float dx = 0, dy = 0, sx = 1, sy = 1, rotation = 0;
+    bool flip = false, rise = false;
+    std::string swaps;  // pairs of keys
+};
+
+// Draws `grid` with its anchor point on (ax, ay), transformed; nearest-pixel sampling keeps it crisp.
+void drawGrid(Canvas& canvas, const Grid& grid, Anchor anchor, float ax, float ay, const Placement& p)
+{
+    const float gx = grid.width / 2.f;
+    const float gy = anchor == Anchor::Ground ? static_cast<float>(grid.height) : grid.height / 2.f;
+    const float c = std::cos(-p.rotation * DEG), s = std::sin(-p.rotation * DEG);
+    for (int y = 0; y < canvas.height; ++y)
+        for (int x = 0; x < canvas.width; ++x) {
+            // Turning happens about the grid's middle, so spinning things stay in place.
+            const float pivotY = (grid.height / 2.f - gy) * p.sy;
+            float qx = x + 0.5f - ax - p.dx, qy = y + 0.5f - ay - p.dy - pivotY;
+            const float rx = qx * c - qy * s, ry = qx * s + qy * c + pivotY;
+            qx = rx / p.sx;
+            qy = ry / p.sy;
+            if (p.flip)
+                qx = -qx;
+            const int sxp = static_cast<int>(std::floor(qx + gx)), syp = static_cast<int>(std::floor(qy + gy));
+            if (sxp < 0 || syp < 0 || sxp >= grid.width || syp >= grid.height)
+                continue;
+            char key = grid.at(sxp, syp);
+            for (size_t i = 0; i + 1 < p.swaps.size(); i += 2)
+                if (key == p.swaps[i]) {
+                    key = p.swaps[i + 1];
+                    break;
+                }
+            canvas.set(x, y, key);
+        }
+}
+
+void addOutline(Canvas& canvas, char key)
+{
+    Canvas before = canvas;
+    for (int y = 0; y < canvas.height; ++y)
+        for (int x = 0; x < canvas.width; ++x) {
+            if (before.get(x, y) != Palette::TRANSPARENT_KEY)
+                continue;
+            const bool edge = before.get(x - 1, y) != Palette::TRANSPARENT_KEY ||
+                              before.get(x + 1, y) != Palette::TRANSPARENT_KEY ||
+                              before.get(x, y - 1) != Palette::TRANSPARENT_KEY ||
+                              before.get(x, y + 1) != Palette::TRANSPARENT_KEY;
+            if (edge)
+                canvas.set(x, y, key);
+        }
+}
+
+// A planet disc of exactly `radius` pixels: a crisp grass rim, soil strata that wobble, pebbles and
+// roots, and a darker core. keys: rim, grass, dark grass, soil, deep soil, core, pebble, root.
+void drawPlanet(Canvas& canvas, float radius, int seed, const std::string& keys)
+{
+    const float cx = canvas.width / 2.f, cy = canvas.height / 2.f;
+    const float GRASS = 3.f, DARK_GRASS = 6.f, SOIL = 0.3f, DEEP = 0.62f;
+    canvas.forDisc(cx, cy, radius, [&](int x, int y, float d) {
+        const float angle = std::atan2(y + 0.5f - cy, x + 0.5f - cx);
+        const int sector = static_cast<int>((angle + PI) / (2 * PI) * 90.f);
+        const float wobble = 2.5f * std::sin(angle * 7 + seed) + 1.5f * std::sin(angle * 13 + seed * 2);
+        const float depth = radius - d;
+        char key;
+        if (depth < 1.f)
+            key = keys[0];
+        else if (depth < GRASS + (hash01(sector, seed, 1) < 0.3f ? 1.f : 0.f))
+            key = keys[1];
+        else if (depth < DARK_GRASS + wobble * 0.4f)
+            key = keys[2];
+        else if (depth < radius * SOIL + wobble)
+            key = keys[3];
+        else if (depth < radius * DEEP + wobble * 1.5f)
+            key = keys[4];
+        else
+            key = keys[5];
+        const float n = hash01(x / 3, y / 3, seed);
+        if (depth > DARK_GRASS + 3 && n < 0.035f)
+            key = keys[6];  // pebbles in blobs of a few pixels
+        else if (depth > DARK_GRASS + 1 && depth < radius * SOIL && hash01(x, y, seed + 7) < 0.02f)
+            key = keys[7];
+        canvas.set(x, y, key);
+    });
+    // Roots hanging from the grass into the soil.
+    const int ROOTS = 28;
+    for (int i = 0; i < ROOTS; ++i) {
+        const float a = (i + hash01(i, seed, 3)) * 2 * PI / ROOTS;
+        const float length = 4 + 8 * hash01(i, seed, 4);
+        for (float r = radius - DARK_GRASS; r > radius - DARK_GRASS - length; r -= 0.5f) {
+            const float bend = std::sin(r * 0.4f + i) * 0.01f;
+            canvas.set(static_cast<int>(cx + r * std::cos(a + bend)), static_cast<int>(cy + r * std::sin(a + bend)), keys[7]);
+        }
+    }
+}
+
+// A ring of soft translucent cloud puffs between two radii around the canvas centre.
+void drawCloudRing(Canvas& canvas, float inner, float outer, int count, int seed, const std::string& keys)
+{
+    const float cx = canvas.width / 2.f, cy = canvas.height / 2.f;
+    for (int i = 0; i < count; ++i) {
+        const float a = (i + 0.8f * hash01(i, seed, 1)) * 2 * PI / count;
+        const float r = inner + (outer - inner) * hash01(i, seed, 2);
+        const float px = cx + r * std::cos(a), py = cy + r * std::sin(a);
+        const int blobs = 3 + static_cast<int>(4 * hash01(i, seed, 3));
+        const float tangentX = -std::sin(a), tangentY = std::cos(a);
+        for (int b = 0; b < blobs; ++b) {
+            const float along = (b - blobs / 2.f) * 9.f;
+            const float size = 6 + 8 * hash01(i, b, seed);
+            const float bx = px + tangentX * along, by = py + tangentY * along;
+            canvas.forDisc(bx, by, size, [&](int x, int y, float d) {
+                const char key = d < size * 0.6f ? keys[0] : keys[1];
+                if (canvas.get(x, y) != keys[0])
+                    canvas.set(x, y, key);
+            });
+        }
+    }
+}
+
+// One cloud puff filling the canvas: a flat base with round tops, tallest in the middle, lit from
+// above. keys: body, lit top, shade.
+void drawCloud(Canvas& canvas, int seed, const std::string& keys)
+{
+    const float base = canvas.height - 1.f;
+    const float tallest = canvas.height * 0.62f;
+    const int blobs = 3 + canvas.width / 12;
+    for (int b = 0; b < blobs; ++b) {
+        const float u = (b + 0.5f) / blobs;
+        const float r = tallest * (0.4f + 0.6f * std::sin(PI * u)) * (0.8f + 0.2f * hash01(b, seed, 2));
+        const float x = canvas.width * (0.14f + 0.72f * u) + (hash01(b, seed, 1) - 0.5f) * 3;
+        canvas.forDisc(x, base - r * 0.5f, r, [&](int px, int py, float) {
+            if (py < base)
+                canvas.set(px, py, keys[0]);
+        });
+    }
+    Canvas body = canvas;
+    for (int y = 0; y < canvas.height; ++y)
+        for (int x = 0; x < canvas.width; ++x) {
+            if (body.get(x, y) == Palette::TRANSPARENT_KEY)
+                continue;
+            if (body.get(x, y - 2) == Palette::TRANSPARENT_KEY || body.get(x - 1, y - 1) == Palette::TRANSPARENT_KEY)
+                canvas.set(x, y, keys[1]);  // light on the tops
+            else if (y >= base - 2)
+                canvas.set(x, y, keys[2]);  // shade along the base
+        }
+}
+
+// The sky's moon: a lit disc with craters and a shaded side. keys: light, mid, shade, crater.
+void drawMoonBall(Canvas& canvas, float radius, int seed, const std::string& keys)
+{
+    const float cx = canvas.width / 2.f, cy = canvas.height / 2.f;
+    canvas.forDisc(cx, cy, radius, [&](int x, int y, float) {
+        const float lx = x + 0.5f - cx + radius * 0.35f, ly = y + 0.5f - cy + radius * 0.35f;
+        const float lit = std::hypot(lx, ly) / radius;
+        canvas.set(x, y, lit < 0.7f ? keys[0] : lit < 1.15f ? keys[1] : keys[2]);
+    });
+    const int CRATERS = 6;
+    for (int i = 0; i < CRATERS; ++i) {
+        const float a = hash01(i, seed, 1) * 2 * PI, r = radius * 0.7f * std::sqrt(hash01(i, seed, 2));
+        const float size = 1.f + radius * 0.18f * hash01(i, seed, 3);
+        canvas.forDisc(cx + r * std::cos(a), cy + r * std::sin(a), size, [&](int x, int y, float) {
+            canvas.set(x, y, keys[3]);
+        });
+    }
+}
+
+}  // namespace
+
+bool buildFrames(const ArtSource& source, const Palette& palette, const AnimSpec& spec, std::vector<Frame>& out)
+{
+    out.clear();
+    bool ok = true;
+    int failingLine = spec.line;
+    auto fail = [&](const std::string& why) {
+        if (ok)
+            std::cerr << source.path << ":" << failingLine << ": " << why << "\n";
+        ok = false;
+    };
+    auto knownKeys = [&](const std::string& keys, const std::string& what) {
+        for (char k : keys)
+            if (!palette.knows(k))
+                fail(std::string("unknown palette key '") + k + "' in " + what);
+    };
+    auto findGrid = [&](const std::string& name) -> const Grid* {
+        const auto it = source.grids.find(name);
+        if (it == source.grids.end()) {
+            fail("unknown grid " + name);
+            return nullptr;
+        }
+        return &it->second;
+    };
+
+    const float groundX = spec.width / 2.f;
+    const float groundY = spec.height / 2.f + static_cast<float>(spec.ground);
+    for (const FrameLine& line : spec.frames) {
+        failingLine = line.line;
+        const Grid* main = line.grid == "-" ? nullptr : findGrid(line.grid);
+        if (!ok)
+            return false;
+        if (main)
+            knownKeys(main->keys, "grid " + line.grid);
+        for (int step = 0; step < line.count && ok; ++step) {
+            const float t = line.count > 1 ? static_cast<float>(step) / static_cast<float>(line.count - 1) : 0.f;
+            Canvas canvas(spec.width, spec.height);
+            Frame frame;
+            frame.width = spec.width;
+            frame.height = spec.height;
+            frame.duration = spec.time;
+
+            Placement place;
+            for (const Op& op : line.ops) {
+                const Args a(op, t, fail);
+                if (op.name == "dx") place.dx = a.num(0, 0);
+                else if (op.name == "dy") place.dy = a.num(0, 0);
+                else if (op.name == "sx") place.sx = a.num(0, 1);
+                else if (op.name == "sy") place.sy = a.num(0, 1);
+                else if (op.name == "s") place.sx = place.sy = a.num(0, 1);
+                else if (op.name == "rot") place.rotation = a.num(0, 0);
+                else if (op.name == "flip") place.flip = true;
+                else if (op.name == "swap") {
+                    for (const std::string& pair : op.args) {
+                        if (pair.size() % 2 != 0)
+                            fail("swap takes pairs of keys: " + pair);
+                        knownKeys(pair, "swap");
+                        place.swaps += pair;
+                    }
+                } else if (op.name == "rise") {
+                    place.dy = a.num(0, 0);
+                    place.rise = true;
+                }
+            }
+            if (place.sx == 0.f || place.sy == 0.f)
+                fail("scale 0 draws nothing; leave the grid out instead");
+            const float anchorY = spec.anchor == Anchor::Ground ? groundY : spec.height / 2.f;
+            if (main && ok)
+                drawGrid(canvas, *main, spec.anchor, groundX, anchorY, place);
+            if (place.rise)
+                for (int y = static_cast<int>(groundY); y < spec.height; ++y)
+                    for (int x = 0; x < spec.width; ++x)
+                        canvas.clear(x, y);
+
+            // Procedural layers, in the order written, around the effect centre.
+            float ex = groundX, ey = anchorY;
+            for (const Op& op : line.ops) {
+                const Args a(op, t, fail);
+                const std::string& n = op.name;
+                if (n == "dx" || n == "dy" || n == "sx" || n == "sy" || n == "s" || n == "rot" || n == "flip" ||
+                    n == "swap" || n == "rise") {
+                    continue;
+                } else if (n == "t") {
+                    frame.duration = a.num(0, static_cast<float>(spec.time));
+                    if (frame.duration < 0)
+                        fail("negative duration");
+                } else if (n == "ax") {
+                    ex = groundX + a.num(0, 0);
+                } else if (n == "ay") {
+                    ey = anchorY + a.num(0, 0);
+                } else if (n == "over") {
+                    const Grid* grid = findGrid(a.text(0));
+                    if (!grid)
+                        break;
+                    knownKeys(grid->keys, "grid " + a.text(0));
+                    Placement p;
+                    p.dx = a.num(1, 0);
+                    p.dy = a.num(2, 0);
+                    p.flip = a.text(3) == "flip";
+                    drawGrid(canvas, *grid, spec.anchor, groundX, anchorY, p);
+                } else if (n == "burst") {
+                    // count : distance : particle size : keys : seed : spread in degrees
+                    const int count = static_cast<int>(a.num(0, 8));
+                    const float dist = a.num(1, 4), size = a.num(2, 1);
+                    const std::string keys = a.text(3, "w");
+                    const int seed = static_cast<int>(a.num(4, 1));
+                    knownKeys(keys, "burst");
+                    const bool upward = spec.anchor == Anchor::Ground && !a.has(5);
+                    const float spread = a.num(5, upward ? 150.f : 360.f);
+                    const float start = upward ? 270.f - spread / 2 : 0.f;
+                    for (int i = 0; i < count && size >= 0.5f; ++i) {
+                        const float angle = (start + (i + 0.2f + 0.6f * hash01(i, seed, 1)) * spread / count) * DEG;
+                        const float r = dist * (0.65f + 0.35f * hash01(i, seed, 2));
+                        const int s = std::max(1, static_cast<int>(std::lround(size * (0.7f + 0.6f * hash01(i, seed, 3)))));
+                        const int px = static_cast<int>(std::floor(ex + r * std::cos(angle) - s / 2.f));
+                        const int py = static_cast<int>(std::floor(ey + r * std::sin(angle) - s / 2.f));
+                        for (int y = 0; y < s; ++y)
+                            for (int x = 0; x < s; ++x)
+                                canvas.set(px + x, py + y, keys[static_cast<size_t>(i) % keys.size()]);
+                    }
+                } else if (n == "ring") {
+                    // radius : thickness : keys (cycled round the ring in 8 arcs) : phase in degrees
+                    const float r = a.num(0, 8), thick = a.num(1, 1);
+                    const std::string keys = a.text(2, "w");
+                    const float phase = a.num(3, 0);
+                    knownKeys(keys, "ring");
+                    canvas.forDisc(ex, ey, r, [&](int x, int y, float d) {
+                        if (d <= r - thick)
+                            return;
+                        const float angle = std::atan2(y + 0.5f - ey, x + 0.5f - ex) / DEG + 180.f + phase;
+                        const int arc = static_cast<int>(std::floor(angle / 45.f));
+                        canvas.set(x, y, keys[static_cast<size_t>(((arc % 8) + 8) % 8) % keys.size()]);
+                    });
+                } else if (n == "disc") {
+                    const float r = a.num(0, 4);
+                    const std::string key = a.text(1, "w");
+                    knownKeys(key, "disc");
+                    canvas.forDisc(ex, ey, r, [&](int x, int y, float) { canvas.set(x, y, key[0]); });
+                } else if (n == "spikes") {
+                    // inner radius : length : count : key : phase in degrees
+                    const float r = a.num(0, 8), length = a.num(1, 3);
+                    const int count = static_cast<int>(a.num(2, 8));
+                    const std::string key = a.text(3, "w");
+                    const float phase = a.num(4, 0);
+                    knownKeys(key, "spikes");
+                    for (int i = 0; i < count; ++i) {
+                        const float angle = (phase + i * 360.f / count) * DEG;
+                        for (float d = r; d <= r + length; d += 0.4f) {
+                            const float half = (r + length - d) / length * 1.2f;  // a tapering spike
+                            const float nx = -std::sin(angle), ny = std::cos(angle);
+                            for (float w = -half; w <= half; w += 0.4f)
+                                canvas.set(static_cast<int>(std::floor(ex + d * std::cos(angle) + nx * w)),
+                                           static_cast<int>(std::floor(ey + d * std::sin(angle) + ny * w)), key[0]);
+                        }
+                    }
+                } else if (n == "mound") {
+                    // half width : height : key; a heap of earth on the ground line
+                    const float w = a.num(0, 5), h = a.num(1, 2);
+                    const std::string key = a.text(2, "B");
+                    knownKeys(key, "mound");
+                    for (int y = 0; y < spec.height; ++y)
+                        for (int x = 0; x < spec.width; ++x) {
+                            const float fx = (x + 0.5f - ex) / w, fy = (y + 0.5f - groundY) / h;
+                            if (y < groundY && fx * fx + fy * fy <= 1.f)
+                                canvas.set(x, y, key[0]);
+                        }
+                } else if (n == "dissolve") {
+                    const float fraction = a.num(0, 0.5f);
+                    const int seed = static_cast<int>(a.num(1, 1));
+                    for (int y = 0; y < spec.height; ++y)
+                        for (int x = 0; x < spec.width; ++x)
+                            if (hash01(x, y, seed) < fraction)
+                                canvas.clear(x, y);
+                } else if (n == "clip") {
+                    for (int y = static_cast<int>(groundY); y < spec.height; ++y)
+                        for (int x = 0; x < spec.width; ++x)
+                            canvas.clear(x, y);
+                } else if (n == "alpha") {
+                    frame.alpha = std::clamp(a.num(0, 1), 0.f, 1.f);
+                } else if (n == "outline") {
+                    const std::string key = a.text(0, "k");
+                    knownKeys(key, "outline");
+                    addOutline(canvas, key[0]);
+                } else if (n == "planet") {
+                    const std::string keys = a.text(2, "lgtBDpSD");
+                    if (keys.size() != 8)
+                        fail("planet needs 8 keys: rim grass darkgrass soil deep core pebble root");
+                    knownKeys(keys, "planet");
+                    if (ok)
+                        drawPlanet(canvas, a.num(0, 100), static_cast<int>(a.num(1, 1)), keys);
+                } else if (n == "clouds") {
+                    const std::string keys = a.text(4, "WV");
+                    if (keys.size() != 2)
+                        fail("clouds needs 2 keys: core and edge");
+                    knownKeys(keys, "clouds");
+                    if (ok)
+                        drawCloudRing(canvas, a.num(0, 150), a.num(1, 300), static_cast<int>(a.num(2, 20)),
+                                      static_cast<int>(a.num(3, 1)), keys);
+                } else if (n == "cloud") {
+                    const std::string keys = a.text(1, "Ssd");
+                    if (keys.size() != 3)
+                        fail("cloud needs 3 keys: body, lit top, shade");
+                    knownKeys(keys, "cloud");
+                    if (ok)
+                        drawCloud(canvas, static_cast<int>(a.num(0, 1)), keys);
+                } else if (n == "moonball") {
+                    const std::string keys = a.text(2, "wsSd");
+                    if (keys.size() != 4)
+                        fail("moonball needs 4 keys: light, mid, shade, crater");
+                    knownKeys(keys, "moonball");
+                    if (ok)
+                        drawMoonBall(canvas, a.num(0, 14), static_cast<int>(a.num(1, 1)), keys);
+                } else {
+                    fail("unknown operation " + n);
+                }
+            }
+            frame.keys = canvas.keys;
+            out.push_back(frame);
+        }
+    }
+    return ok;
+}
+
+sf::Image renderSheet(const std::vector<Frame>& frames, const Palette& palette, const std::string& mapName)
+{
+    sf::Image sheet;
+    if (frames.empty())
+        return sheet;
+    const int w = frames[0].width, h = frames[0].height;
+    sheet.create(static_cast<unsigned>(w * static_cast<int>(frames.size())), static_cast<unsigned>(h),
+                 sf::Color::Transparent);
+    for (size_t i = 0; i < frames.size(); ++i)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                sf::Color colour = palette.colour(frames[i].keys[static_cast<size_t>(y * w + x)], mapName);
+                colour.a = static_cast<sf::Uint8>(std::lround(colour.a * frames[i].alpha));
+                sheet.setPixel(static_cast<unsigned>(static_cast<int>(i) * w + x), static_cast<unsigned>(y), colour);
+            }
+    return sheet;
+}
+
+std::string timingText(const std::vector<Frame>& frames, bool loop)
+{
+    std::ostringstream out;
+    for (const Frame& frame : frames)
+        out << frame.duration << "\n";
+    if (!loop)
+        out << "noloop\n";
+    return out.str();
+}

@@ -1,0 +1,198 @@
+// artgen: turns the pixel-art sources of content/art into sprite sheets with timing files, and
+// draws an overview (contact sheet) or the animation table of docs/content.md.
+#include "assets/Animation.h"
+#include "tools/artgen/ArtSource.h"
+#include "tools/artgen/ContactSheet.h"
+#include "tools/artgen/FrameBuilder.h"
+#include "tools/artgen/Palette.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const MOON_ROOT = "im/game/moon";
+const char* const TABLE_BEGIN = "<!-- animation table -->";
+const char* const TABLE_END = "<!-- end of animation table -->";
+
+const char* const USAGE =
+    "usage: artgen --palette FILE (--out GAME_DIR | --contact-sheet OUT.png [--moon] | --table DOC.md) SOURCE...\n";
+
+struct Built {
+    const AnimSpec* spec;
+    std::vector<Frame> frames;
+};
+
+bool writeFile(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out) {
+        std::cerr << path.string() << ": cannot write\n";
+        return false;
+    }
+    return true;
+}
+
+// Writes one animation (and its moon copy) below `gameDir`. Variants share one timing file, so
+// every variant must agree on it.
+bool writeAnimation(const fs::path& gameDir, const Built& built, const Palette& palette,
+                    std::map<std::string, std::string>& timings)
+{
+    const AnimSpec& spec = *built.spec;
+    std::vector<std::pair<std::string, std::string>> targets = {{spec.root, ""}};
+    if (!spec.moonMap.empty())
+        targets.emplace_back(MOON_ROOT, spec.moonMap);
+    for (const auto& [root, mapName] : targets) {
+        const fs::path stem = gameDir / root / spec.name;
+        fs::create_directories(stem.parent_path());
+        sf::Image sheet = renderSheet(built.frames, palette, mapName);
+        if (spec.picture) {
+            const std::vector<Frame> first(built.frames.begin(), built.frames.begin() + 1);
+            sheet = renderSheet(first, palette, mapName);
+        }
+        if (!sheet.saveToFile(stem.string() + ".png"))
+            return false;
+        if (spec.picture)
+            continue;
+        const std::string timingPath = (gameDir / root / timingStemFor(spec.name)).string() + ".txt";
+        const std::string text = timingText(built.frames, spec.loop);
+        const auto known = timings.find(timingPath);
+        if (known != timings.end() && known->second != text) {
+            std::cerr << "anim " << spec.name << ": its timing differs from another variant sharing "
+                      << timingPath << "\n";
+            return false;
+        }
+        timings[timingPath] = text;
+        if (!writeFile(timingPath, text))
+            return false;
+    }
+    return true;
+}
+
+std::string tableText(const std::vector<Built>& all)
+{
+    std::ostringstream out;
+    out << TABLE_BEGIN << "\n\n| animation | set | frame | frames | total s | loop |\n|---|---|---|---|---|---|\n";
+    for (const Built& b : all) {
+        double total = 0;
+        for (const Frame& f : b.frames)
+            total += f.duration;
+        const AnimSpec& s = *b.spec;
+        std::string set = s.root;
+        if (set.rfind("im/game/", 0) == 0)
+            set = set.substr(8);
+        if (!s.moonMap.empty())
+            set += " + moon (" + s.moonMap + ")";
+        out << "| " << s.name << " | " << set << " | " << s.width << "x" << s.height << " | "
+            << (s.picture ? 1 : b.frames.size()) << " | " << std::setprecision(3) << total << " | "
+            << (s.picture ? "picture" : s.loop ? "yes" : "no") << " |\n";
+    }
+    out << "\n" << TABLE_END;
+    return out.str();
+}
+
+bool writeTable(const std::string& docPath, const std::vector<Built>& all)
+{
+    std::ifstream in(docPath);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    std::string doc = buffer.str();
+    const size_t begin = doc.find(TABLE_BEGIN), end = doc.find(TABLE_END);
+    if (begin == std::string::npos || end == std::string::npos || end < begin) {
+        std::cerr << docPath << ": needs the lines " << TABLE_BEGIN << " and " << TABLE_END << "\n";
+        return false;
+    }
+    doc.replace(begin, end + std::strlen(TABLE_END) - begin, tableText(all));
+    return writeFile(docPath, doc);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string palettePath, outDir, contactPath, tablePath;
+    bool moonCopies = false;
+    std::vector<std::string> sources;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc)
+                return false;
+            into = argv[++i];
+            return true;
+        };
+        if (arg == "--palette" ? !value(palettePath)
+            : arg == "--out" ? !value(outDir)
+            : arg == "--contact-sheet" ? !value(contactPath)
+            : arg == "--table" ? !value(tablePath)
+            : false) {
+            std::cerr << USAGE;
+            return 2;
+        }
+        if (arg == "--moon")
+            moonCopies = true;
+        else if (arg.rfind("--", 0) == 0 && arg != "--palette" && arg != "--out" && arg != "--contact-sheet" &&
+                 arg != "--table") {
+            std::cerr << USAGE;
+            return 2;
+        } else if (arg.rfind("--", 0) != 0)
+            sources.push_back(arg);
+    }
+    if (palettePath.empty() || sources.empty() || (outDir.empty() && contactPath.empty() && tablePath.empty())) {
+        std::cerr << USAGE;
+        return 2;
+    }
+
+    Palette palette;
+    if (!palette.load(palettePath))
+        return 1;
+
+    std::vector<ArtSource> parsed(sources.size());
+    std::vector<Built> all;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (!parseArtSource(sources[i], parsed[i]))
+            return 1;
+        for (const AnimSpec& spec : parsed[i].anims) {
+            if (!spec.moonMap.empty() && !palette.hasMap(spec.moonMap)) {
+                std::cerr << sources[i] << ":" << spec.line << ": unknown recolour map " << spec.moonMap << "\n";
+                return 1;
+            }
+            Built built{&spec, {}};
+            if (!buildFrames(parsed[i], palette, spec, built.frames))
+                return 1;
+            all.push_back(std::move(built));
+        }
+    }
+
+    if (!outDir.empty()) {
+        std::map<std::string, std::string> timings;
+        for (const Built& built : all)
+            if (!writeAnimation(outDir, built, palette, timings))
+                return 1;
+    }
+    if (!contactPath.empty()) {
+        std::vector<ContactRow> rows;
+        for (const Built& built : all) {
+            if (moonCopies && built.spec->moonMap.empty() && built.spec->root != MOON_ROOT)
+                continue;
+            const std::string mapName = moonCopies ? built.spec->moonMap : std::string();
+            std::ostringstream label;
+            label << built.spec->name << "  " << built.frames.size() << "f " << (built.spec->loop ? "loop" : "once");
+            rows.push_back({label.str(), built.frames, mapName});
+        }
+        if (!makeContactSheet(rows, palette).saveToFile(contactPath))
+            return 1;
+    }
+    if (!tablePath.empty() && !writeTable(tablePath, all))
+        return 1;
+    return 0;
+}
