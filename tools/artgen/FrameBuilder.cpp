@@ -362,9 +362,9 @@ bool buildFrames(const ArtSource& source, const Palette& palette, const AnimSpec
                     const std::string keys = a.text(3, "w");
                     const int seed = static_cast<int>(a.num(4, 1));
                     knownKeys(keys, "burst");
-                    const bool upward = spec.anchor == Anchor::Ground && !a.has(5);
-                    const float spread = a.num(5, upward ? 150.f : 360.f);
-                    const float start = upward ? 270.f - spread / 2 : 0.f;
+                    // Partial sprays point up (away from the ground); on the ground the default is one.
+                    const float spread = a.num(5, spec.anchor == Anchor::Ground ? 150.f : 360.f);
+                    const float start = spread >= 360.f ? 0.f : 270.f - spread / 2;
                     for (int i = 0; i < count && size >= 0.5f; ++i) {
                         const float angle = (start + (i + 0.2f + 0.6f * hash01(i, seed, 1)) * spread / count) * DEG;
                         const float r = dist * (0.65f + 0.35f * hash01(i, seed, 2));
@@ -418,7 +418,8 @@ bool buildFrames(const ArtSource& source, const Palette& palette, const AnimSpec
                     for (int y = 0; y < spec.height; ++y)
                         for (int x = 0; x < spec.width; ++x) {
                             const float fx = (x + 0.5f - ex) / w, fy = (y + 0.5f - groundY) / h;
-                            if (y < groundY && fx * fx + fy * fy <= 1.f)
+                            // Behind what is already drawn: the sprout shows in front of its heap.
+                            if (y < groundY && fx * fx + fy * fy <= 1.f && canvas.get(x, y) == Palette::TRANSPARENT_KEY)
                                 canvas.set(x, y, key[0]);
                         }
                 } else if (n == "dissolve") {

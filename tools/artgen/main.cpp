@@ -23,7 +23,8 @@ const char* const TABLE_BEGIN = "<!-- animation table -->";
 const char* const TABLE_END = "<!-- end of animation table -->";
 
 const char* const USAGE =
-    "usage: artgen --palette FILE (--out GAME_DIR | --contact-sheet OUT.png [--moon] | --table DOC.md) SOURCE...\n";
+    "usage: artgen --palette FILE (--out GAME_DIR | --contact-sheet OUT.png [--moon] [--only TEXT] |\n"
+    "              --table DOC.md) SOURCE...\n";
 
 struct Built {
     const AnimSpec* spec;
@@ -119,7 +120,7 @@ bool writeTable(const std::string& docPath, const std::vector<Built>& all)
 
 int main(int argc, char** argv)
 {
-    std::string palettePath, outDir, contactPath, tablePath;
+    std::string palettePath, outDir, contactPath, tablePath, only;
     bool moonCopies = false;
     std::vector<std::string> sources;
     for (int i = 1; i < argc; ++i) {
@@ -134,6 +135,7 @@ int main(int argc, char** argv)
             : arg == "--out" ? !value(outDir)
             : arg == "--contact-sheet" ? !value(contactPath)
             : arg == "--table" ? !value(tablePath)
+            : arg == "--only" ? !value(only)
             : false) {
             std::cerr << USAGE;
             return 2;
@@ -141,7 +143,7 @@ int main(int argc, char** argv)
         if (arg == "--moon")
             moonCopies = true;
         else if (arg.rfind("--", 0) == 0 && arg != "--palette" && arg != "--out" && arg != "--contact-sheet" &&
-                 arg != "--table") {
+                 arg != "--table" && arg != "--only") {
             std::cerr << USAGE;
             return 2;
         } else if (arg.rfind("--", 0) != 0)
@@ -183,6 +185,8 @@ int main(int argc, char** argv)
         std::vector<ContactRow> rows;
         for (const Built& built : all) {
             if (moonCopies && built.spec->moonMap.empty() && built.spec->root != MOON_ROOT)
+                continue;
+            if (!only.empty() && built.spec->name.find(only) == std::string::npos)
                 continue;
             const std::string mapName = moonCopies ? built.spec->moonMap : std::string();
             std::ostringstream label;
