@@ -1,0 +1,172 @@
+// Reading the devices into the four controls, and the camera's moves, lean, zoom and jolts.
+#include "SessionFixture.h"
+
+#include "app/InputState.h"
+#include "world/Player.h"
+
+#include <set>
+
+namespace {
+struct FakeDevices {
+    std::set<int> keys;
+    std::set<unsigned> buttons;
+    float x = 0, y = 0, povX = 0, povY = 0;
+    bool connected = true;
+    InputDevices make()
+    {
+        InputDevices d;
+        d.keyHeld = [this](sf::Keyboard::Key k) { return keys.count(k) > 0; };
+        d.joystickConnected = [this](unsigned) { return connected; };
+        d.buttonHeld = [this](unsigned, unsigned b) { return buttons.count(b) > 0; };
+        d.axisPosition = [this](unsigned, sf::Joystick::Axis a) {
+            switch (a) {
+            case sf::Joystick::X: return x;
+            case sf::Joystick::Y: return y;
+            case sf::Joystick::PovX: return povX;
+            case sf::Joystick::PovY: return povY;
+            default: return 0.f;
+            }
+        };
+        return d;
+    }
+};
+}
+
+TEST(Input, KeyboardIsReadOnlyInFramesWithKeyEvents)
+{
+    FakeDevices fake;
+    InputState input;
+    input.devices = fake.make();
+    fake.keys.insert(sf::Keyboard::Left);
+    input.keyboardActivity = true;
+    input.poll(0.016f);
+    EXPECT_FLOAT_EQ(input.horizontal.value, 1.f);
+    EXPECT_FLOAT_EQ(input.horizontal.change, 1.f);
+    input.poll(0.016f);  // held, no event
+    EXPECT_FLOAT_EQ(input.horizontal.value, 1.f);
+    EXPECT_FLOAT_EQ(input.horizontal.change, 0.f);
+    fake.keys.clear();
+    input.keyboardActivity = true;
+    input.poll(0.016f);
+    EXPECT_FLOAT_EQ(input.horizontal.value, 0.f);
+    EXPECT_FLOAT_EQ(input.horizontal.change, -1.f);
+}
+
+TEST(Input, UpKeepsTheActionThatDownSet)
+{
+    FakeDevices fake;
+    InputState input;
+    input.devices = fake.make();
+    fake.keys = {sf::Keyboard::Down};
+    input.keyboardActivity = true;
+    input.poll(0.f);
+    EXPECT_FLOAT_EQ(input.action.value, 1.f);
+    fake.keys = {sf::Keyboard::Up};
+    input.keyboardActivity = true;
+    input.poll(0.f);
+    EXPECT_FLOAT_EQ(input.vertical.value, 1.f);
+    EXPECT_FLOAT_EQ(input.action.value, 1.f);
+    EXPECT_FLOAT_EQ(input.action.change, 1.f);
+    fake.keys.clear();
+    input.keyboardActivity = true;
+    input.poll(0.f);
+    EXPECT_FLOAT_EQ(input.action.value, 0.f);
+}
+
+TEST_F(SessionTest, StickCountsVerticallyOnlyOffPlay)
+{
+    FakeDevices fake;
+    InputState& input = game->input;
+    const InputDevices saved = input.devices;
+    input.devices = fake.make();
+    fake.x = -100.f;
+    fake.y = -100.f;  // stick fully up
+    struct Case {
+        SessionState state;
+        float vertical;
+    };
+    for (const Case c : {Case{SessionState::Idle, 1.f}, Case{SessionState::Playing, 0.f}}) {
+        game->state = c.state;
+        input.joystickActivity = true;
+        input.poll(0.f);
+        EXPECT_FLOAT_EQ(input.horizontal.value, 1.f);
+        EXPECT_FLOAT_EQ(input.vertical.value, c.vertical);
+    }
+    // Keyboard wins when both devices reported in the same frame.
+    fake.keys = {sf::Keyboard::Right};
+    input.joystickActivity = input.keyboardActivity = true;
+    input.poll(0.f);
+    EXPECT_FLOAT_EQ(input.horizontal.value, -1.f);
+    input.devices = saved;
+}
+
+TEST_F(SessionTest, CameraMovesTheShortWay)
+{
+    Camera& camera = game->camera;
+    camera.view.setRotation(200.f);
+    camera.moveTo({0.f, -180.f}, -90.f, {});
+    EXPECT_FLOAT_EQ(camera.moveTargetAngle, 270.f);
+    camera.view.setRotation(160.f);  // SFML keeps rotations in [0, 360)
+    camera.moveTo({0.f, 0.f}, 0.f, {});
+    EXPECT_FLOAT_EQ(camera.moveTargetAngle, 0.f);
+    camera.view.setRotation(0.f);
+    camera.moveTo({0.f, 0.f}, 270.f, {});
+    EXPECT_FLOAT_EQ(camera.moveTargetAngle, -90.f);
+}
+
+TEST_F(SessionTest, CameraArrivesOnceAndRestsAtTheTarget)
+{
+    Camera& camera = game->camera;
+    int arrivals = 0;
+    camera.moveDuration = 0.5f;
+    camera.moveTo({10.f, 20.f}, 0.f, [&] { ++arrivals; });
+    camera.update(0.3f);
+    EXPECT_EQ(arrivals, 0);
+    camera.update(0.3f);
+    camera.update(0.3f);
+    EXPECT_EQ(arrivals, 1);
+    EXPECT_TRUE(camera.moving);
+    EXPECT_FLOAT_EQ(camera.view.getCenter().x, 170.f);
+    EXPECT_FLOAT_EQ(camera.view.getCenter().y, 200.f);
+    camera.shake();
+    EXPECT_EQ(camera.shakeTime, 0.f) << "a jolt during a move is ignored";
+}
+
+TEST_F(SessionTest, CameraLeansZoomsAndHolds)
+{
+    Camera& camera = game->camera;
+    camera = Camera(game);
+    auto player = std::make_unique<Player>(game);
+    Player& p = *player;
+    game->addObject(std::move(player));
+    p.radius = game->planetRadius();
+    p.moveState = Player::Grounded;
+    camera.moving = false;
+    camera.zoom = 1.125f;
+    camera.targetZoom = 1.125f;
+
+    // Running: the lean reaches 8.25 after one second.
+    p.angularVel = 40.f;
+    p.sprite.setScale(1.f, 1.f);
+    for (int i = 0; i < 61; ++i)
+        camera.update(1.f / 60.f);
+    EXPECT_NEAR(camera.lean, 8.25f, 1e-3);
+    // Standing still: back to 0 in two seconds.
+    p.angularVel = 0.f;
+    for (int i = 0; i < 121; ++i)
+        camera.update(1.f / 60.f);
+    EXPECT_NEAR(camera.lean, 0.f, 1e-3);
+
+    // A combo of five zooms out; the zoom in waits 0.1 s after it ends.
+    p.combo = 5;
+    camera.update(0.1f);
+    EXPECT_GT(camera.zoom, 1.125f);
+    const float out = camera.zoom;
+    p.combo = 0;
+    camera.update(0.05f);
+    EXPECT_FLOAT_EQ(camera.zoom, out);
+    camera.update(0.05f);
+    camera.update(0.05f);
+    EXPECT_LT(camera.zoom, out);
+    game->objects.clear();
+}
