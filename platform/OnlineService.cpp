@@ -227,6 +227,10 @@ bool OnlineService::openDatabase()
     const std::string path = databasePath();
     if (!db_.open(path, readOnly_, BUSY_TIMEOUT_MS))
         return false;
+    // Write-ahead log without a sync per commit: an achievement stored mid-run costs no frame.
+    // The file stays consistent after a crash; at worst the last commit is lost.
+    if (!readOnly_ && (!db_.exec("PRAGMA journal_mode=WAL") || !db_.exec("PRAGMA synchronous=NORMAL")))
+        return false;
     if (readOnly_) {
         // Nothing can be created; the tables must already be there and readable.
         SqliteStatement probe(db_.handle(), "SELECT COUNT(*) FROM scores, users, friends, achievements, leaderboards");

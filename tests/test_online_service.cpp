@@ -447,9 +447,9 @@ TEST_F(OnlineFolder, LockedOrDeletedDatabaseGivesIoFailureResults)
     auto locked = upload(*service, board, 10);
     ASSERT_TRUE(locked);
     EXPECT_TRUE(locked->second);
-    bool io = false;
+    bool io = true;
     download(*service, board, LeaderboardRequest::Global, 1, 10, &io);
-    EXPECT_TRUE(io);
+    EXPECT_FALSE(io) << "reading goes on beside another writer";
     service->setAchievement("HARD_COMPLETE");
     EXPECT_FALSE(service->storeStats());
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
