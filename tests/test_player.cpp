@@ -1,0 +1,289 @@
+// The player: stomps and their bounce, hits and the combo shield, death, jumps, the drill.
+#include "test_player_world.h"
+
+#include "platform/GameStats.h"
+#include "world/Bullet.h"
+
+namespace {
+// A projectile that records being struck.
+class TestBullet : public Thing, public Bullet {
+public:
+    explicit TestBullet(GameStuff* game) : Thing(game) {}
+    void hit() override { ++hits; }
+    int hits = 0;
+};
+} // namespace
+
+class PlayerTest : public PlayerWorld {
+protected:
+    // A player falling onto a creature standing right below it.
+    Player& fallingOnto(Kind creature, float speed = -400.f)
+    {
+        addCreature(creature);
+        Player& player = addPlayer(0.f, 12.f, Player::Falling);
+        player.radialVel = speed;
+        return player;
+    }
+};
+
+TEST_F(PlayerTest, StompBounceDependsOnTheComboReached)
+{
+    struct Case {
+        uint32_t comboBefore;
+        float bounce;
+    };
+    for (const Case c : {Case{0, 295.f}, Case{4, 370.f}}) {
+        SetUp();
+        Player& player = fallingOnto(kind::Acorn);
+        player.combo = c.comboBefore;
+        Thing* acorn = game().objects.front().get();
+        player.update(DT);
+        EXPECT_TRUE(acorn->removed) << "combo " << c.comboBefore;
+        EXPECT_EQ(player.combo, c.comboBefore + 1);
+        EXPECT_FLOAT_EQ(player.radialVel, c.bounce) << "combo " << c.comboBefore;
+        EXPECT_TRUE(player.stomped);
+        EXPECT_FLOAT_EQ(player.stompGrace, 0.2f);
+        EXPECT_EQ(player.health, 3u);
+        TearDown();
+    }
+}
+
+TEST_F(PlayerTest, TwoStompsInOneFrameCountOnceForTheCombo)
+{
+    Thing& first = addCreature(kind::Acorn);
+    Thing& second = addCreature(kind::Scrub);
+    Player& player = addPlayer(0.f, 12.f, Player::Falling);
+    player.radialVel = -400.f;
+    player.update(DT);
+    EXPECT_TRUE(first.removed);
+    EXPECT_TRUE(second.removed);
+    EXPECT_EQ(player.combo, 1u);
+    EXPECT_EQ(game().stats->kills, 2u);
+    EXPECT_EQ(player.score, 20u);  // both kills at combo 0 and 1: 10 each
+    EXPECT_EQ(game().stats->bestCombo, 1u);
+}
+
+TEST_F(PlayerTest, TheNewestObjectInTheListIsTestedToo)
+{
+    Player& player = addPlayer(0.f, 12.f, Player::Falling);
+    player.radialVel = -400.f;
+    // Appended after the player, as the newest entry of the list.
+    auto acorn = std::make_unique<Thing>(&game());
+    acorn->kind = kind::Acorn;
+    acorn->hitSize = CREATURE_HIT_SIZE;
+    placeAt(*acorn, 0.f, ground());
+    Thing* last = acorn.get();
+    game().objects.push_back(std::move(acorn));
+    player.update(DT);
+    EXPECT_TRUE(last->removed);
+    EXPECT_EQ(player.combo, 1u);
+}
+
+TEST_F(PlayerTest, HitsByCombo)
+{
+    struct Case {
+        uint32_t combo, health;
+        uint32_t healthAfter;
+        float blink;
+    };
+    const Case cases[] = {
+        {6, 3, 3, 1.45f},  // the combo shields: no health lost, the combo ends
+        {0, 3, 2, 1.75f},
+        {5, 2, 1, 1.75f},  // 5 is not yet a shield
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        addCreature(kind::Scrub);
+        Player& player = addPlayer();
+        player.combo = c.combo;
+        player.drillCharge = c.combo;
+        player.health = c.health;
+        player.update(DT);
+        EXPECT_EQ(player.health, c.healthAfter) << "combo " << c.combo;
+        EXPECT_EQ(player.combo, 0u);
+        EXPECT_EQ(player.drillCharge, 0u);
+        EXPECT_NEAR(player.blinkTime, c.blink, 1e-4f) << "combo " << c.combo;
+        EXPECT_EQ(player.sprite.getColor(), sf::Color::Transparent);
+        EXPECT_FLOAT_EQ(player.radialVel, 175.f);  // knocked up from the ground
+        TearDown();
+    }
+}
+
+TEST_F(PlayerTest, BlinkingOrStompGraceIgnoresHits)
+{
+    addCreature(kind::Scrub);
+    Player& player = addPlayer();
+    player.blinkTime = 0.5f;
+    player.update(DT);
+    EXPECT_EQ(player.health, 3u);
+
+    player.blinkTime = 0.f;
+    player.stompGrace = 0.15f;
+    player.update(DT);
+    EXPECT_EQ(player.health, 3u);
+}
+
+TEST_F(PlayerTest, HarmlessThingsAndBulletsOnContact)
+{
+    addCreature(kind::HealthKit);
+    Player& player = addPlayer();
+    player.update(DT);
+    EXPECT_EQ(player.health, 3u);
+
+    auto bullet = std::make_unique<TestBullet>(&game());
+    bullet->kind = kind::Projectile;
+    bullet->stompProof = true;
+    bullet->hitSize = CREATURE_HIT_SIZE;
+    placeAt(*bullet, 0.f, ground());
+    TestBullet& shot = *bullet;
+    game().addObject(std::move(bullet));
+    player.update(DT);
+    EXPECT_EQ(shot.hits, 1);
+    EXPECT_EQ(player.health, 2u);
+}
+
+TEST_F(PlayerTest, TheThirdHitKillsRecordsTheKillerAndTheBodyDrifts)
+{
+    addCreature(kind::Missile);
+    Player& player = addPlayer();
+    player.health = 1;
+    player.update(DT);
+    EXPECT_EQ(player.health, 0u);
+    EXPECT_EQ(game().settings.deaths[6], 1u);  // cactus and missile share a group
+    EXPECT_TRUE(game().settings.changed);
+
+    const float before = player.radius;
+    const float angle = player.polar().first;
+    player.angularVel = 0.f;
+    player.update(0.5f);
+    EXPECT_NEAR(player.radius - before, 12.5f, 1e-3f);
+    EXPECT_NEAR(player.polar().first, angle, 1e-3f);
+    EXPECT_EQ(player.anim, player.dieAnim);
+}
+
+TEST_F(PlayerTest, AVeryLongComboHealsOnTheNextStomp)
+{
+    Player& player = fallingOnto(kind::Acorn);
+    player.combo = 110;
+    player.health = 2;
+    player.update(DT);
+    EXPECT_EQ(player.health, 3u);
+    EXPECT_EQ(player.combo, 111u);
+}
+
+TEST_F(PlayerTest, JumpOnlyOnceTheBounceHasSettled)
+{
+    struct Case {
+        float sinceBounce;
+        uint32_t state;
+    };
+    for (const Case c : {Case{0.05f, Player::Grounded}, Case{0.2f, Player::Rising}}) {
+        SetUp();
+        Player& player = addPlayer();
+        player.sinceBounce = c.sinceBounce;
+        game().input.jump.read(1.f);
+        player.update(DT);
+        EXPECT_EQ(player.moveState, c.state) << "since bounce " << c.sinceBounce;
+        TearDown();
+    }
+}
+
+TEST_F(PlayerTest, ReleasingJumpHighEnoughCutsTheRiseShort)
+{
+    struct Case {
+        float jump;
+        uint32_t state;
+        float speed;
+    };
+    for (const Case c : {Case{0.f, Player::Falling, -1450.f * DT}, Case{1.f, Player::Rising, 200.f - 1450.f * DT}}) {
+        SetUp();
+        Player& player = addPlayer(0.f, 0.f, Player::Rising);
+        player.radius = ground() + player.frameHeight() + 5.f;
+        player.radialVel = 200.f;
+        player.jumpHeld = true;
+        game().input.jump.value = c.jump;
+        player.update(DT);
+        EXPECT_EQ(player.moveState, c.state) << "jump " << c.jump;
+        EXPECT_NEAR(player.radialVel, c.speed, 1e-3f) << "jump " << c.jump;
+        TearDown();
+    }
+}
+
+TEST_F(PlayerTest, DrillStartsOnlyWithEnoughCharge)
+{
+    struct Case {
+        uint32_t charge;
+        bool starts;
+        uint32_t chargeAfter;
+    };
+    for (const Case c : {Case{30, true, 6}, Case{24, false, 24}}) {
+        SetUp();
+        Player& player = addPlayer();
+        player.drillCharge = c.charge;
+        player.health = 2;
+        game().input.action.value = 1.f;
+        player.update(DT);
+        EXPECT_EQ(player.moveState == Player::DrillRise, c.starts) << "charge " << c.charge;
+        EXPECT_EQ(player.drillCharge, c.chargeAfter);
+        EXPECT_EQ(countRequests(kind::Smash), c.starts ? 2u : 0u);
+        EXPECT_EQ(player.health, c.starts ? 3u : 2u);  // the drill heals one point
+        TearDown();
+    }
+}
+
+TEST_F(PlayerTest, DrillDiveCrossesThePlanetAndTheCameraZoomSettlesAfterwards)
+{
+    Thing& nearby = addCreature(kind::Acorn, 20.f);
+    Thing& far = addCreature(kind::Acorn, 100.f);
+    Player& player = addPlayer(0.f, 0.f, Player::DrillDive);
+    player.radius = -(ground() + 150.f);
+    game().camera.moving = false;
+    player.update(DT);
+    EXPECT_TRUE(player.farSideReached);
+    EXPECT_TRUE(game().passingThrough);
+    EXPECT_FLOAT_EQ(game().camera.moveEndZoom, 3.f);
+    EXPECT_TRUE(nearby.removed);  // silently: no kill counted
+    EXPECT_FALSE(far.removed);
+    EXPECT_EQ(game().stats->kills, 0u);
+    EXPECT_EQ(player.combo, 1u);
+
+    game().camera.update(1.1f);  // the move arrives and the player emerges on the far side
+    EXPECT_EQ(player.moveState, Player::DrillEmerge);
+    EXPECT_FALSE(game().passingThrough);
+    EXPECT_FALSE(player.farSideReached);
+    EXPECT_FLOAT_EQ(player.radialVel, 500.f);
+    EXPECT_FLOAT_EQ(game().camera.moveEndZoom, 1.125f);
+    EXPECT_FALSE(game().camera.moving);
+    EXPECT_EQ(countRequests(kind::Smash), 1u);
+}
+
+TEST_F(PlayerTest, DrillBlastCountsOnlyLivingCreatures)
+{
+    Thing& dying = addCreature(kind::Acorn, 10.f);
+    dying.dying = true;
+    Player& player = addPlayer();
+    addCreature(kind::Scrub, -10.f);
+    player.drillBlast();
+    EXPECT_EQ(player.combo, 1u);
+}
+
+TEST_F(PlayerTest, AngularVelocityIsTheRimSpeed)
+{
+    Player& player = addPlayer();
+    for (float speed : {6.f, -40.f, 0.f}) {
+        player.angularVel = speed;
+        EXPECT_FLOAT_EQ(player.angularVelocity(), speed);
+    }
+}
+
+TEST_F(PlayerTest, ArrivalTouchesDownAndHandsTheCameraBack)
+{
+    Player& player = addPlayer(0.f, 0.f, Player::Arriving);
+    player.radius = ground() + 1.f;
+    player.update(DT);
+    EXPECT_EQ(player.moveState, Player::Grounded);
+    EXPECT_FLOAT_EQ(player.radius, ground());
+    EXPECT_FALSE(game().camera.moving);
+    EXPECT_FLOAT_EQ(game().camera.moveDuration, 0.5f);
+    EXPECT_EQ(countRequests(kind::ImpactDustBig), 1u);
+}
