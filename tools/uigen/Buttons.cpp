@@ -15,10 +15,11 @@ struct ButtonSpec {
     const char* label;
     int width;
     int labelShift;    // Start leaves the right side free for the mode selector
+    bool selectorRoom = false;
 };
 
 const ButtonSpec BUTTONS[] = {
-    {"im/menu/bt_start", "Start", TITLE_W, -10},
+    {"im/menu/bt_start", "Start", TITLE_W, -10, true},
     {"im/menu/bt_endless", "Endless", TITLE_W, 0},
     {"im/menu/bt_leaderboard", "Leaderboard", TITLE_W, 0},
     {"im/menu/bt_nursery", "Nursery", TITLE_W, 0},
@@ -51,11 +52,12 @@ void plate(Img& img, int w, bool hover) {
     }
 }
 
-void chevrons(Img& img, int w) {
-    // Small yellow pointers at both ends mark the chosen button.
+void chevrons(Img& img, int w, bool rightToo) {
+    // Small yellow pointers at the ends mark the chosen button.
     for (int i = 0; i < 3; ++i) {
         put(img, 3 + i, 4 + i, col::YELLOW);
         put(img, 3 + i, 8 - i, col::YELLOW);
+        if (!rightToo) continue;
         put(img, w - 4 - i, 4 + i, col::YELLOW);
         put(img, w - 4 - i, 8 - i, col::YELLOW);
     }
@@ -67,7 +69,7 @@ Img button(const Context& ctx, const ButtonSpec& spec, bool hover) {
     int textW = ctx.font.textWidth(spec.label);
     int x = (spec.width - textW) / 2 + spec.labelShift;
     if (hover) {
-        if (spec.width >= 48) chevrons(img, spec.width);
+        if (spec.width >= 48) chevrons(img, spec.width, !spec.selectorRoom);
         blit(img, ctx.label(spec.label, col::WHITE), x - 1, LABEL_TOP - 1);
     } else {
         Img text = padded(ctx.font.render(spec.label, col::LIGHT_GREY), 0, 0, 0, 1);

@@ -10,6 +10,7 @@ constexpr int XP_W = 110, XP_H = 8;
 constexpr int HP_W = 31, HP_H = 10, PIP_STEP = 10;
 constexpr int TIP_SIZE = 15;
 constexpr int POP_SIZE = 13;
+constexpr int BADGE_W = 24;
 
 // A bar: deep outline with cut corners, then the interior in bands from top to bottom.
 Img bar(int w, int h, const std::vector<sf::Color>& bands) {
@@ -31,7 +32,7 @@ void setPicture(const Context& ctx, const std::string& name, const Img& img) {
 }
 
 void drawBars(const Context& ctx) {
-    setPicture(ctx, "hud/bar_pr_empty", bar(PROGRESS_W, PROGRESS_H, {col::NAVY, col::DARK_GREY, col::DARK_GREY, col::NAVY}));
+    setPicture(ctx, "hud/bar_pr_empty", bar(PROGRESS_W, PROGRESS_H, {col::GREY, col::DARK_GREY, col::DARK_GREY, col::NAVY}));
     Img full = bar(PROGRESS_W, PROGRESS_H, {col::LIGHT_GREEN, col::GREEN, col::GREEN, col::DARK_GREEN});
     // Notches every tenth of the way, so the fill reads as progress through the waves.
     for (int x = PROGRESS_W / 10; x < PROGRESS_W - 2; x += PROGRESS_W / 10)
@@ -46,7 +47,7 @@ void drawBars(const Context& ctx) {
     fillRect(cursor, 1, 2, 3, 1, col::YELLOW);
     fillRect(cursor, 0, 3, 5, 1, col::OUTLINE);
     setPicture(ctx, "hud/bar_pr_cursor", cursor);
-    setPicture(ctx, "hud/bar_xp_empty", bar(XP_W, XP_H, {col::NAVY, col::DARK_GREY, col::DARK_GREY, col::DARK_GREY, col::NAVY, col::NAVY}));
+    setPicture(ctx, "hud/bar_xp_empty", bar(XP_W, XP_H, {col::GREY, col::DARK_GREY, col::DARK_GREY, col::DARK_GREY, col::NAVY, col::NAVY}));
     setPicture(ctx, "hud/bar_xp_full", bar(XP_W, XP_H, {col::WHITE, col::CYAN, col::LIGHT_BLUE, col::LIGHT_BLUE, col::BLUE, col::NAVY}));
 }
 
@@ -179,17 +180,29 @@ void drawPops(const Context& ctx, const GridBook& book) {
 }
 
 void drawComboArrow(const Context& ctx, const GridBook& book) {
-    // Drill ready: a bobbing arrow pointing down at the player (and beside the hit points).
+    // Drill ready: a bobbing arrow pointing down at the player. The HUD puts the same badge
+    // twice its width from the screen edge, so the frame is wide enough to clear the hit points.
     Img arrow = ctx.grid(book, "drill_arrow");
     Img bright = arrow;
     recolor(bright, col::LIGHT_BLUE, col::CYAN);
     recolor(bright, col::BLUE, col::LIGHT_BLUE);
-    auto frame = [&](const Img& art, int dy) {
-        Img f = blank(width(art) + 2, height(art) + 4);
-        blit(f, art, 1, 1 + dy);
+    auto frame = [&](const Img& art, int dy, int spark) {
+        Img f = blank(BADGE_W, height(art) + 4);
+        blit(f, art, (BADGE_W - width(art)) / 2, 1 + dy);
+        // Two sparks that pulse on either side.
+        for (int side : {-1, 1}) {
+            int x = BADGE_W / 2 + side * (width(art) / 2 + 3), y = 4 + spark;
+            put(f, x, y, spark % 2 ? col::WHITE : col::CYAN);
+            if (spark == 1) {
+                put(f, x - 1, y, col::LIGHT_BLUE);
+                put(f, x + 1, y, col::LIGHT_BLUE);
+                put(f, x, y - 1, col::LIGHT_BLUE);
+                put(f, x, y + 1, col::LIGHT_BLUE);
+            }
+        }
         return f;
     };
-    ctx.out.anim("fx/combo_arrow", {frame(arrow, 0), frame(arrow, 1), frame(bright, 2), frame(bright, 1)},
+    ctx.out.anim("fx/combo_arrow", {frame(arrow, 0, 0), frame(arrow, 1, 1), frame(bright, 2, 2), frame(bright, 1, 1)},
                  {0.12f, 0.1f, 0.12f, 0.1f}, true);
 }
 }  // namespace

@@ -6,7 +6,9 @@
 
 namespace {
 constexpr int LOCK_FRAME = 17;   // room for the burst round a 9 x 11 lock
-constexpr int ALERT_W = 9, ALERT_H = 14;
+// The title places the alert half its height below the Nursery button's middle, so it stays
+// short to keep close to that row.
+constexpr int ALERT_W = 7, ALERT_H = 8;
 constexpr int MODE_FRAME = 11;
 constexpr int ARROW_W = 8, ARROW_H = 9;
 
@@ -41,8 +43,12 @@ void drawLock(const Context& ctx, const GridBook& book) {
 
 void drawAlert(const Context& ctx, const GridBook& book) {
     Img alert = ctx.grid(book, "alert");
-    auto f = [&](int dy) { return place(alert, ALERT_W, ALERT_H, 0, dy); };
-    ctx.out.anim("hud/menuanim/ico_alert", {f(1), f(0), f(-1), f(-1), f(0), f(1)}, {0.3f, 0.08f, 0.08f, 0.12f, 0.08f, 0.08f}, true);
+    Img bright = alert;
+    recolor(bright, col::RED, col::ORANGE);
+    auto f = [&](const Img& art, int dy) { return place(art, ALERT_W, ALERT_H, 0, dy); };
+    // Hops up once and blinks, then rests.
+    ctx.out.anim("hud/menuanim/ico_alert", {f(alert, 0), f(alert, -1), f(bright, -1), f(alert, 0), f(bright, 0)},
+                 {0.5f, 0.08f, 0.12f, 0.08f, 0.12f}, true);
 }
 
 void drawMode(const Context& ctx, const GridBook& book) {
