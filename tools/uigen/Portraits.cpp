@@ -51,19 +51,19 @@ void acorn(Img& img) {
     fillRect(legs.img, 36, 48, 5, 6, col::ORANGE);
     legs.layOn(img);
     Part body(CARD, CARD);
-    fillEllipse(body.img, 32.5f, 37.f, 13.f, 13.5f, sf::Color(0xb8, 0x76, 0x4a));
-    fillEllipse(body.img, 35.f, 39.f, 10.f, 11.f, sf::Color(0xb8, 0x76, 0x4a));
-    for (int y = 30; y < 50; ++y) put(body.img, 42 + (y % 3 == 0), y, sf::Color(0x7a, 0x4a, 0x36));
+    fillEllipse(body.img, 32.5f, 37.f, 13.f, 13.5f, col::RED);
+    fillEllipse(body.img, 31.f, 36.f, 11.5f, 12.f, col::ORANGE);
+    fillEllipse(body.img, 27.f, 33.f, 4.f, 3.f, col::YELLOW);
     fillRect(body.img, 24, 30, 3, 1, col::YELLOW);
     fillRect(body.img, 30, 44, 7, 1, col::OUTLINE);
     eye(body.img, 26, 34, true);
     eye(body.img, 35, 34, true);
     body.layOn(img);
     Part cap(CARD, CARD);
-    fillEllipse(cap.img, 32.5f, 26.f, 16.f, 7.f, sf::Color(0x7a, 0x4a, 0x36));
+    fillEllipse(cap.img, 32.5f, 26.f, 16.f, 7.f, col::NUT);
     for (int y = 21; y < 32; y += 2)
         for (int x = 18 + (y % 4); x < 48; x += 4) put(cap.img, x, y, col::PURPLE);
-    fillRect(cap.img, 31, 15, 3, 5, sf::Color(0x7a, 0x4a, 0x36));
+    fillRect(cap.img, 31, 15, 3, 5, col::NUT);
     cap.layOn(img);
 }
 
@@ -99,7 +99,7 @@ void bulb(Img& img) {
     for (int x : {24, 32, 40})
         for (int y = 28; y < 53; ++y)
             if (opaque(body.img, x, y)) put(body.img, x + (y > 42 ? (x - 32) / 8 : 0), y, col::PURPLE);
-    fillEllipse(body.img, 25.f, 34.f, 3.f, 4.f, sf::Color(0xd0, 0x80, 0xb8));
+    fillEllipse(body.img, 25.f, 34.f, 3.f, 4.f, col::LIGHT_PINK);
     fillEllipse(body.img, 32.f, 20.f, 4.f, 3.f, col::OUTLINE);  // the mouth that lobs the shots
     eye(body.img, 26, 38, false);
     eye(body.img, 35, 38, false);
@@ -119,7 +119,14 @@ void polyle(Img& img) {
         float x = 32.f + std::cos(a) * 17.f, y = 50.f - std::sin(a) * 26.f;
         Part seg(CARD, CARD);
         float r = i == SEGMENTS - 1 ? 8.f : 5.5f + i * 0.3f;
-        fillEllipse(seg.img, x, y, r, r, i % 2 ? col::ORANGE : col::YELLOW);
+        if (i == SEGMENTS - 1) {
+            // Leaves on the head, which comes out of the ground first.
+            Part leaves(CARD, CARD);
+            fillEllipse(leaves.img, x - 4.f, y + 9.f, 2.f, 3.5f, col::GREEN);
+            fillEllipse(leaves.img, x + 3.f, y + 10.f, 2.f, 3.5f, col::LIGHT_GREEN);
+            leaves.layOn(img);
+        }
+        fillEllipse(seg.img, x, y, r, r, i % 2 ? col::PINK : col::LIGHT_PINK);
         if (i == SEGMENTS - 1) {
             eye(seg.img, static_cast<int>(x) - 5, static_cast<int>(y), false);
             eye(seg.img, static_cast<int>(x) + 1, static_cast<int>(y), false);
@@ -169,7 +176,7 @@ void plume(Img& img) {
     Part body(CARD, CARD);
     fillEllipse(body.img, 32.f, 32.f, 19.f, 17.f, col::PURPLE);
     fillEllipse(body.img, 30.f, 29.f, 15.f, 13.f, col::PINK);
-    for (auto [x, y] : {std::pair{20, 24}, {40, 22}, {44, 36}, {24, 40}, {33, 43}}) fillEllipse(body.img, x, y, 2.f, 2.f, sf::Color(0xd0, 0x80, 0xb8));
+    for (auto [x, y] : {std::pair{20, 24}, {40, 22}, {44, 36}, {24, 40}, {33, 43}}) fillEllipse(body.img, x, y, 2.f, 2.f, col::LIGHT_PINK);
     fillRect(body.img, 26, 31, 4, 1, col::OUTLINE);  // squinting, about to burst
     fillRect(body.img, 35, 31, 4, 1, col::OUTLINE);
     fillEllipse(body.img, 32.f, 37.f, 2.f, 2.f, col::OUTLINE);
@@ -238,7 +245,7 @@ void boss(Img& img) {
     fillRect(shell.img, 35, 37, 3, 2, col::RED);
     shell.layOn(img);
     Part cap(CARD, CARD);
-    fillEllipse(cap.img, 32.f, 24.f, 17.f, 6.f, sf::Color(0x7a, 0x4a, 0x36));
+    fillEllipse(cap.img, 32.f, 24.f, 17.f, 6.f, col::NUT);
     for (int x = 18; x < 47; x += 4) put(cap.img, x, 23, col::PURPLE);
     cap.layOn(img);
 }
