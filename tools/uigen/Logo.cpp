@@ -14,6 +14,7 @@ constexpr int WORD_TOP = 1;
 // The planet rim under the name: a circle whose top touches y = RIM_TOP at the middle.
 constexpr float RIM_RADIUS = 190.f;
 constexpr float RIM_TOP = 26.f;
+constexpr int HEDGEHOG_X = 124;
 
 sf::Color shadeForRow(int row) {
     if (row < 8) return col::YELLOW;
@@ -65,9 +66,9 @@ void drawLogo(const Context& ctx) {
             if (d < 0) continue;
             sf::Color c = d < 1 ? col::OUTLINE : d < 2 ? col::LIGHT_GREEN : d < 4 ? col::GREEN
                         : d < 7 ? col::DARK_GREEN : col::NAVY;
-            // Thin out the ground towards the bottom so the picture has no hard lower edge.
+            // The deep ground dissolves into the sky over the last rows.
             int fromBottom = LOGO_H - 1 - y;
-            if (fromBottom < 4 && d >= 4 && (x + y) % (fromBottom + 1) != 0) continue;
+            if (d >= 7 && fromBottom < 3 && (x + y * 2) % (4 - fromBottom) != 0) continue;
             put(logo, x, y, c);
         }
     // A few sprouts on the rim.
@@ -79,6 +80,14 @@ void drawLogo(const Context& ctx) {
         put(logo, sx - 1, top - 3, col::LIGHT_GREEN);
         put(logo, sx + 1, top - 3, col::LIGHT_GREEN);
         put(logo, sx, top - 2, col::GREEN);
+    }
+    // The hero trots along the rim.
+    {
+        Img hog = ctx.grid(ctx.book("hud.txt"), "hedgehog");
+        const int hx = HEDGEHOG_X;
+        float dx = hx + width(hog) / 2.f - cx;
+        int ground = static_cast<int>(std::floor(cy - std::sqrt(RIM_RADIUS * RIM_RADIUS - dx * dx)));
+        blit(logo, hog, hx, ground - height(hog) + 2);
     }
     Img word = logoWord(ctx, "Quillbarrow");
     blit(logo, word, (LOGO_W - width(word)) / 2, WORD_TOP);
