@@ -212,17 +212,21 @@ void drawCloudRing(Canvas& canvas, float inner, float outer, int count, int seed
 void drawCloud(Canvas& canvas, int seed, const std::string& keys)
 {
     const float base = canvas.height - 1.f;
-    const float tallest = canvas.height * 0.62f;
     const int blobs = 3 + canvas.width / 12;
     for (int b = 0; b < blobs; ++b) {
+        // Separate round bumps, the biggest near the middle, give the top its lumps.
         const float u = (b + 0.5f) / blobs;
-        const float r = tallest * (0.4f + 0.6f * std::sin(PI * u)) * (0.8f + 0.2f * hash01(b, seed, 2));
-        const float x = canvas.width * (0.14f + 0.72f * u) + (hash01(b, seed, 1) - 0.5f) * 3;
-        canvas.forDisc(x, base - r * 0.5f, r, [&](int px, int py, float) {
+        const float r = canvas.height * (0.28f + 0.24f * std::sin(PI * u)) * (0.8f + 0.4f * hash01(b, seed, 2));
+        const float x = canvas.width * (0.12f + 0.76f * u) + (hash01(b, seed, 1) - 0.5f) * 3;
+        canvas.forDisc(x, base - r * 0.8f, r, [&](int px, int py, float) {
             if (py < base)
                 canvas.set(px, py, keys[0]);
         });
     }
+    // A flat underside joins the bumps.
+    for (int y = static_cast<int>(base) - 3; y < static_cast<int>(base); ++y)
+        for (int x = static_cast<int>(canvas.width * 0.1f); x < static_cast<int>(canvas.width * 0.9f); ++x)
+            canvas.set(x, y, keys[0]);
     Canvas body = canvas;
     for (int y = 0; y < canvas.height; ++y)
         for (int x = 0; x < canvas.width; ++x) {
