@@ -143,7 +143,7 @@ void addOutline(Canvas& canvas, char key)
 
 // A planet disc of exactly `radius` pixels: a crisp grass rim, soil strata that wobble, pebbles and
 // roots, and a darker core. keys: rim, grass, dark grass, soil, deep soil, core, pebble, root.
-void drawPlanet(Canvas& canvas, float radius, int seed, const std::string& keys)
+void drawPlanet(Canvas& canvas, float radius, int seed, const std::string& keys, int craters)
 {
     const float cx = canvas.width / 2.f, cy = canvas.height / 2.f;
     const float GRASS = 3.f, DARK_GRASS = 6.f, SOIL = 0.3f, DEEP = 0.62f;
@@ -165,13 +165,22 @@ void drawPlanet(Canvas& canvas, float radius, int seed, const std::string& keys)
             key = keys[4];
         else
             key = keys[5];
-        const float n = hash01(x / 3, y / 3, seed);
-        if (depth > DARK_GRASS + 3 && n < 0.035f)
+        const float n = hash01(x / 2, y / 2, seed);
+        if (depth > DARK_GRASS + 3 && n < 0.02f)
             key = keys[6];  // pebbles in blobs of a few pixels
         else if (depth > DARK_GRASS + 1 && depth < radius * SOIL && hash01(x, y, seed + 7) < 0.02f)
             key = keys[7];
         canvas.set(x, y, key);
     });
+    // Craters (the moon): a lit rim round a dark hollow, kept inside the rim so the ground line stays round.
+    for (int i = 0; i < craters; ++i) {
+        const float a = hash01(i, seed, 11) * 2 * PI;
+        const float size = 3.f + 5.f * hash01(i, seed, 12);
+        const float r = (radius - size - DARK_GRASS) * std::sqrt(0.3f + 0.7f * hash01(i, seed, 13));
+        const float px = cx + r * std::cos(a), py = cy + r * std::sin(a);
+        canvas.forDisc(px, py, size, [&](int x, int y, float d) { canvas.set(x, y, d > size - 1.f ? keys[1] : keys[4]); });
+        canvas.forDisc(px + 1, py + 1, size - 2.f, [&](int x, int y, float) { canvas.set(x, y, keys[5]); });
+    }
     // Roots hanging from the grass into the soil.
     const int ROOTS = 28;
     for (int i = 0; i < ROOTS; ++i) {
@@ -449,7 +458,8 @@ bool buildFrames(const ArtSource& source, const Palette& palette, const AnimSpec
                         fail("planet needs 8 keys: rim grass darkgrass soil deep core pebble root");
                     knownKeys(keys, "planet");
                     if (ok)
-                        drawPlanet(canvas, a.num(0, 100), static_cast<int>(a.num(1, 1)), keys);
+                        drawPlanet(canvas, a.num(0, 100), static_cast<int>(a.num(1, 1)), keys,
+                                   static_cast<int>(a.num(3, 0)));
                 } else if (n == "clouds") {
                     const std::string keys = a.text(4, "WV");
                     if (keys.size() != 2)
