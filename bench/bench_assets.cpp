@@ -2,6 +2,7 @@
 // an estimate of the texture memory they take (4 bytes per pixel, no mipmaps).
 #include "assets/TextureStore.h"
 
+#include <SFML/Window/Context.hpp>
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -27,6 +28,8 @@ size_t bytesOf(const sf::Texture& texture)
 
 void BM_ScanAndLoadAllPictures(benchmark::State& state)
 {
+    // Keeps the X connection open between iterations (each store's textures would reopen it).
+    const sf::Context keepDisplayOpen;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(gameFolder());
     std::ostringstream quiet;  // the scan prints one "Loaded" line per animation

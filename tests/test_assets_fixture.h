@@ -2,6 +2,7 @@
 // Scratch folders for the asset tests: write sheets and timing files, and run with the folder as
 // the working directory (the store reads paths relative to it).
 #include <SFML/Graphics/Image.hpp>
+#include <SFML/Window/Context.hpp>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +14,9 @@ class AssetFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // One GL context for the whole run: without it every texture opens and closes its own
+        // X connection, and under Xvfb a burst of those sometimes fails to connect.
+        static sf::Context keepDisplayOpen;
         previous = std::filesystem::current_path();
         std::string pattern = (std::filesystem::temp_directory_path() / "qbassetsXXXXXX").string();
         root = mkdtemp(pattern.data());
