@@ -47,6 +47,9 @@ protected:
         g.state = SessionState::Playing;
         g.hardMode = false;
         g.mode->progress = 0.0;
+        g.shownHp = 3;
+        g.shownCombo = 0;
+        g.runTime = 0.f;
         g.settings.resetToDefaults();
         g.settings.changed = false;
         g.stats->resetRun();
@@ -57,6 +60,7 @@ protected:
         g.input.devices.keyHeld = [this](sf::Keyboard::Key key) { return held.count(key) > 0; };
         g.input.devices.joystickConnected = [](unsigned) { return false; };
         g.camera.moving = true;
+        g.camera.moveDuration = 0.5f;
         g.camera.moveEndZoom = Camera::FOLLOW_ZOOM_NEAR;
         currentScreen = Screen::Game;
         steamAvailable = false;

@@ -1,0 +1,148 @@
+// Starting a run and the game-over panel: skip, button choice with wrap, the leaderboard button
+// without the platform, restart with the same difficulty.
+#include "test_player_world.h"
+
+#include "assets/Animation.h"
+
+class RunTest : public PlayerWorld {
+protected:
+    void SetUp() override
+    {
+        PlayerWorld::SetUp();
+        prototype = WaveMode::makePrototype(&game());
+        game().waveModePrototype = prototype.get();
+    }
+    void TearDown() override
+    {
+        PlayerWorld::TearDown();
+        game().waveModePrototype = nullptr;
+        // Later tests of the suite expect the quiet title mode, not a run's wave rules.
+        game().mode = std::make_unique<GameMode>(&game());
+        prototype.reset();
+        game().hardMode = false;
+        game().gameOverChoice = 1;
+    }
+
+    // A run that has just ended, with the panel already showing.
+    Player& runOver(int32_t choice, float timer = 5.f)
+    {
+        Player& player = addPlayer();
+        player.health = 0;
+        game().shownHp = 0;
+        game().state = SessionState::RunOver;
+        game().gameOverTimer = timer;
+        game().gameOverChoice = choice;
+        return player;
+    }
+    void press(sf::Keyboard::Key key)
+    {
+        frameWithKeys({key});
+        frameWithKeys({});  // released
+    }
+    static const sf::Texture* shown(const sf::Sprite& button) { return button.getTexture(); }
+
+    std::unique_ptr<WaveMode> prototype;
+};
+
+TEST_F(RunTest, ConfirmDuringTheWaitOnlySkipsIt)
+{
+    runOver(0, 1.f);
+    frameWithKeys({sf::Keyboard::Return});
+    EXPECT_FLOAT_EQ(game().gameOverTimer, 4.75f);
+    EXPECT_EQ(game().state, SessionState::RunOver);
+    frameWithKeys({});
+
+    game().settings.changed = true;
+    frameWithKeys({sf::Keyboard::Return});  // now it chooses: the menu
+    EXPECT_EQ(game().state, SessionState::Idle);
+    EXPECT_FALSE(game().settings.changed);  // leaving the panel saves
+    EXPECT_EQ(game().camera.moveTarget, sf::Vector2f(160.f, 0.f));
+}
+
+TEST_F(RunTest, ChoiceMovesAndWraps)
+{
+    struct Case {
+        int32_t from;
+        sf::Keyboard::Key key;
+        int32_t to;
+    };
+    const Case cases[] = {
+        {0, sf::Keyboard::Left, 2},   // left of the menu button wraps to the leaderboard
+        {2, sf::Keyboard::Right, 0},
+        {1, sf::Keyboard::Left, 0},
+        {1, sf::Keyboard::Right, 2},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        runOver(c.from);
+        press(c.key);
+        EXPECT_EQ(game().gameOverChoice, c.to) << "from " << c.from;
+        EXPECT_EQ(game().state, SessionState::RunOver);
+        EXPECT_EQ(shown(game().menuButton) == &game().menuHoverTexture, c.to == 0);
+        EXPECT_EQ(shown(game().restartButton) == &game().restartHoverTexture, c.to == 1);
+        EXPECT_EQ(shown(game().leaderboardButton) == &game().leaderboardHoverTexture, c.to == 2);
+        TearDown();
+    }
+}
+
+TEST_F(RunTest, LeaderboardButtonNeedsThePlatform)
+{
+    runOver(2);
+    press(sf::Keyboard::Return);
+    EXPECT_EQ(game().state, SessionState::RunOver);
+    EXPECT_EQ(currentScreen, Screen::Game);
+    EXPECT_FALSE(game().camera.onArrive);
+
+    steamAvailable = true;
+    frameWithKeys({sf::Keyboard::Return});
+    EXPECT_EQ(game().state, SessionState::Starting);
+    EXPECT_EQ(currentScreen, Screen::Leaderboard);
+    game().camera.update(1.f);  // the move arrives
+    EXPECT_EQ(game().leaderboardRequest, 1);
+}
+
+TEST_F(RunTest, StartRunPreparesTheModeAndLandsTheCameraByTheNewPlanet)
+{
+    addCreature(kind::Acorn, 40.f);
+    game().state = SessionState::Idle;
+    currentScreen = Screen::Title;
+    game().startRun(true);
+    EXPECT_EQ(game().state, SessionState::Starting);
+    EXPECT_EQ(currentScreen, Screen::Game);
+    EXPECT_TRUE(game().objects.front()->removed);  // the title's plants go, silently
+    EXPECT_EQ(game().stats->kills, 0u);
+
+    game().camera.update(1.f);  // arrival: the new-run setup
+    EXPECT_FALSE(game().rulesThread.joinable());
+    EXPECT_EQ(game().state, SessionState::Playing);
+    EXPECT_TRUE(game().hardMode);
+    EXPECT_FLOAT_EQ(game().mode->level(), 2.f);
+    EXPECT_EQ(game().mode->awardsXp, 1u);
+    // The camera settles by the small planet of the run that starts, not the last run's.
+    EXPECT_EQ(game().camera.moveTarget, sf::Vector2f(75.5f, 180.f));
+    Player* player = game().findPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_FLOAT_EQ(player->radius, 800.f);
+    EXPECT_EQ(player->moveState, Player::Arriving);
+}
+
+TEST_F(RunTest, RestartKeepsTheDifficultyAndShowsFullHealthWithoutAHealAnimation)
+{
+    game().hardMode = true;
+    runOver(1);
+    game().xpAtStart = 7;
+    frameWithKeys({sf::Keyboard::Return});
+    EXPECT_EQ(game().state, SessionState::Starting);
+    game().camera.update(1.f);  // the restart action
+    EXPECT_EQ(game().state, SessionState::Playing);
+    EXPECT_TRUE(game().hardMode);
+    EXPECT_FLOAT_EQ(game().mode->level(), 2.f);
+    EXPECT_FLOAT_EQ(game().gameOverTimer, 0.f);
+    Player* player = game().findPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->health, 3u);
+
+    frameWithKeys({});
+    EXPECT_EQ(game().hpCounter.anim, game().findAnimation("hud/hpcount"));
+    EXPECT_EQ(game().shieldFx.anim, game().findAnimation("fx/shield/no"));
+}
