@@ -132,8 +132,9 @@ TEST_F(Plant, CactusFiresOneMissileOnTheFirstFramePastNineOncePerCycle)
     for (int cycle = 1; cycle <= 2; ++cycle) {
         SCOPED_TRACE(cycle);
         const float idle = runUntil(cactus, [&] { return cactus.state == Cactus::Firing; }, 20.f, dt);
-        if (cycle == 2)
+        if (cycle == 2) {
             EXPECT_NEAR(idle, 3 * 0.05f + 5.5f, 0.03f);  // to the resprout's last frame, then the wait
+        }
         const size_t before = requestsOf(kind::Missile).size();
         uint32_t firedOn = 0;
         for (int steps = 0; cactus.state == Cactus::Firing && steps < 10000; ++steps) {
