@@ -368,6 +368,27 @@ bool buildFrames(const ArtSource& source, const Palette& palette, const AnimSpec
                     p.dy = a.num(2, 0);
                     p.flip = a.text(3) == "flip";
                     drawGrid(canvas, *grid, spec.anchor, groundX, anchorY, p);
+                } else if (n == "trail") {
+                    // dx : dy : copies : keys; silhouettes of the grid behind it, nearest first
+                    const std::string keys = a.text(3, "S");
+                    knownKeys(keys, "trail");
+                    if (!main || keys.empty()) {
+                        fail("trail needs a grid and keys");
+                        break;
+                    }
+                    const int copies = static_cast<int>(a.num(2, 2));
+                    for (int k = copies; k >= 1; --k) {
+                        Canvas ghost(spec.width, spec.height);
+                        Placement p = place;
+                        p.dx += a.num(0, 0) * static_cast<float>(k);
+                        p.dy += a.num(1, 2) * static_cast<float>(k);
+                        drawGrid(ghost, *main, spec.anchor, groundX, anchorY, p);
+                        const char key = keys[static_cast<size_t>(k - 1) % keys.size()];
+                        for (int y = 0; y < spec.height; ++y)
+                            for (int x = 0; x < spec.width; ++x)
+                                if (ghost.get(x, y) != Palette::TRANSPARENT_KEY && canvas.get(x, y) == Palette::TRANSPARENT_KEY)
+                                    canvas.set(x, y, key);
+                    }
                 } else if (n == "burst") {
                     // count : distance : particle size : keys : seed : spread in degrees
                     const int count = static_cast<int>(a.num(0, 8));
