@@ -151,12 +151,12 @@ void TitleMenu::layOut(float dt)
     const sf::View& view = window->getDefaultView();
     const float s = view.getSize().x / LOGICAL_WIDTH;
     const sf::Vector2f centre = view.getCenter();
-    auto height = [](const sf::Sprite& sprite) { return static_cast<float>(sprite.getTexture()->getSize().y); };
+    auto textureHeight = [](const sf::Sprite& sprite) { return static_cast<float>(sprite.getTexture()->getSize().y); };
 
     logo.setScale(s, s);
     logo.setPosition(centre.x, LOGO_Y * s);
     start.setScale(s, s);
-    start.setPosition(centre.x, centre.y - (height(start) + START_LIFT) * s);
+    start.setPosition(centre.x, centre.y - (textureHeight(start) + START_LIFT) * s);
 
     const float startWidth = start.getGlobalBounds().width;
     Thing* selectors[] = {&arrowLeft, &modeIcon, &arrowRight};
@@ -172,10 +172,10 @@ void TitleMenu::layOut(float dt)
     for (int i = 1; i < BUTTON_COUNT; ++i) {
         const sf::Sprite& above = *column[i - 1];
         column[i]->setScale(s, s);
-        column[i]->setPosition(centre.x, above.getPosition().y + height(above) * s);
+        column[i]->setPosition(centre.x, above.getPosition().y + textureHeight(above) * s);
     }
 
-    const float nurseryMiddle = nursery.getPosition().y + height(nursery) * s * HALF;
+    const float nurseryMiddle = nursery.getPosition().y + textureHeight(nursery) * s * HALF;
     if (game->settings.newAlert) {
         lock.stepAnimation(dt);
         lock.sprite.setScale(s, s);
