@@ -155,7 +155,6 @@ void LeaderboardScreen::draw(sf::RenderTarget& into)
         text.setOrigin(std::round(bounds.left + bounds.width * 0.5f), std::round(bounds.top + bounds.height * 0.5f));
         text.setPosition(std::round(LOGICAL_CENTRE_X * scale), std::round(LOGICAL_CENTRE_Y * scale));
         into.draw(text);
-        text.setOrigin(0.f, 0.f);
         return;
     }
     drawRows(into);
@@ -171,6 +170,7 @@ void LeaderboardScreen::drawRows(sf::RenderTarget& into)
         return;
 
     const float s = scale;
+    text.setOrigin(0.f, 0.f);
     for (int32_t i = 0; i < count; ++i) {
         const LeaderboardRow& row = rows[i];
         const float textY = (ROW_STEP * i + ROW_TEXT_Y) * s;
@@ -196,7 +196,6 @@ void LeaderboardScreen::drawRows(sf::RenderTarget& into)
         column(COMBO_X, std::to_string(row.bestCombo));
         column(TIME_X, formatRunTime(row.runTime));
     }
-    text.setFillColor(ROW_COLOUR);
 }
 
 std::string LeaderboardScreen::formatRunTime(float seconds)

@@ -1,0 +1,153 @@
+// The leaderboard screen: flipping views, leaving, the run-time column, the rows and the
+// screen without the online service.
+#include "SessionFixture.h"
+
+#include "menus/LeaderboardScreen.h"
+#include "platform/GameStats.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+class LeaderboardTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        wasAvailable = steamAvailable;
+        steamAvailable = false;
+        game->settings.resetToDefaults();
+        game->camera = Camera(game);
+        game->input.horizontal = Control{};
+        game->input.jump = Control{};
+        game->input.devices.keyHeld = [this](sf::Keyboard::Key key) { return key == sf::Keyboard::Escape && escape; };
+        screen = std::make_unique<LeaderboardScreen>(game);
+        screen->uiSound = [this](const std::string& name) { sounds.push_back(name); };
+    }
+    void TearDown() override
+    {
+        game->input.devices = InputDevices::real();
+        for (int view = 0; view < GameStats::VIEW_COUNT; ++view)
+            game->stats->rowCounts[view] = 0;
+        steamAvailable = wasAvailable;
+    }
+
+    void frame(float h, float j = 0.f)
+    {
+        game->input.horizontal.read(h);
+        game->input.jump.read(j);
+        screen->update(0.f);
+    }
+    void left()
+    {
+        frame(1.f);
+        frame(0.f);
+    }
+    void right()
+    {
+        frame(-1.f);
+        frame(0.f);
+    }
+
+    std::unique_ptr<LeaderboardScreen> screen;
+    std::vector<std::string> sounds;
+    bool escape = false;
+    bool wasAvailable = false;
+};
+
+using Strings = std::vector<std::string>;
+}
+
+TEST_F(LeaderboardTest, ViewsWrapAndOnlyTheLeftPushSounds)
+{
+    left();
+    EXPECT_EQ(screen->view, 1);
+    left();
+    left();
+    EXPECT_EQ(screen->view, 0);
+    EXPECT_EQ(sounds, Strings(3, "UI/Move"));
+
+    sounds.clear();
+    right();
+    EXPECT_EQ(screen->view, 2);
+    EXPECT_EQ(screen->title.getTexture(), &screen->titleTextures[2]);
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_FALSE(screen->leaving);
+}
+
+TEST_F(LeaderboardTest, ConfirmOrEscapeLeavesTowardsTheTitle)
+{
+    frame(0.f, 1.f);
+    EXPECT_TRUE(screen->leaving);
+    EXPECT_EQ(game->camera.moveTarget, sf::Vector2f(160.f, 0.f));
+    EXPECT_EQ(sounds, Strings{"UI/Select"});
+    frame(0.f, 0.f);
+    EXPECT_FALSE(screen->leaving);
+
+    escape = true;
+    frame(0.f, 0.f);
+    EXPECT_TRUE(screen->leaving);
+}
+
+TEST(LeaderboardRunTime, MinutesAndTwoDigitSeconds)
+{
+    const struct {
+        float seconds;
+        const char* shown;
+    } cases[] = {
+        {125.9f, "2:05"}, {59.5f, "0:59"}, {0.f, "0:00"},  {60.f, "1:00"},
+        {3600.f, "60:00"}, {-5.f, "0:00"}, {std::numeric_limits<float>::quiet_NaN(), "0:00"},
+        {std::numeric_limits<float>::infinity(), "0:00"}, {1e20f, "35791394:07"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LeaderboardScreen::formatRunTime(c.seconds), c.shown) << c.seconds;
+}
+
+TEST_F(LeaderboardTest, WithoutThePlatformTheMessageIsReadableAndInputStillWorks)
+{
+    sf::RenderTexture target;
+    ASSERT_TRUE(target.create(960, 540));
+    game->stats->rowCounts[0] = 1;  // rows left from earlier are not shown without the platform
+    screen->setTarget(&target);
+    screen->draw();
+    EXPECT_EQ(screen->text.getString(), std::string(LeaderboardScreen::NOT_CONNECTED));
+    const sf::FloatRect shown = screen->text.getGlobalBounds();
+    EXPECT_GE(shown.left, 0.f);
+    EXPECT_GE(shown.top, 0.f);
+    EXPECT_LE(shown.left + shown.width, 960.f);
+    EXPECT_LE(shown.top + shown.height, 540.f);
+
+    right();
+    EXPECT_EQ(screen->view, 2);
+    frame(0.f, 1.f);
+    EXPECT_TRUE(screen->leaving);
+}
+
+TEST_F(LeaderboardTest, RowsUseTheirOwnColourAndIcon)
+{
+    steamAvailable = true;
+    sf::RenderTexture target;
+    ASSERT_TRUE(target.create(960, 540));
+    const float s = screen->scale;
+    ASSERT_FLOAT_EQ(s, 3.f);
+
+    LeaderboardRow* rows = game->stats->friendRows;
+    rows[0] = LeaderboardRow{1, "Someone", "9000  ", 30, 120, false, true, 300.f};
+    rows[1] = LeaderboardRow{2, "Me", "42    ", 12, 40, true, false, 125.9f};
+    game->stats->rowCounts[0] = 2;
+    screen->draw(target);
+    // The last thing drawn is the player's own row: white, the "you" icon one step further left.
+    EXPECT_EQ(screen->text.getString(), std::string("2:05"));
+    EXPECT_EQ(screen->text.getFillColor(), sf::Color::White);
+    EXPECT_EQ(screen->text.getPosition(), sf::Vector2f(277.f * s, (12.f + 25.f) * s));
+    EXPECT_EQ(screen->statsIcon.getTexture(), &screen->youStatsIconTexture);
+    EXPECT_EQ(screen->statsIcon.getPosition(), sf::Vector2f(13.f * s, (12.f + 29.f) * s));
+    EXPECT_EQ(screen->friendIcon.getPosition(), sf::Vector2f(13.f * s, 29.f * s));
+
+    // A count beyond the ten rows held is never read past the end.
+    game->stats->rowCounts[0] = 1000;
+    screen->draw(target);
+}
