@@ -19,9 +19,10 @@ void writeKind(std::ostream& out, Kind k)
 template <typename T>
 void writePair(std::ostream& out, const char* name, const std::pair<T, T>& pair)
 {
-    out << ", " << name << ' ' << pair.first << ' ' << pair.second;
+    out << "; " << name << ' ' << pair.first << ' ' << pair.second;
 }
 
+// difficulty A to B: NAME count countHigh requires NAME2|nothing, ...; boss NAME|none; pairs
 void writeWave(std::ostream& out, const Wave& wave)
 {
     out << "difficulty " << wave.difficulty.first << " to " << wave.difficulty.second << ":";
@@ -30,15 +31,15 @@ void writeWave(std::ostream& out, const Wave& wave)
         out << separator;
         separator = ", ";
         writeKind(out, entry.kind);
-        out << ' ' << entry.count << ' ' << entry.countHigh;
-        if (entry.requires != 0) {
-            out << " requires ";
+        out << ' ' << entry.count << ' ' << entry.countHigh << " requires ";
+        if (entry.requires != 0)
             writeKind(out, entry.requires);
-        }
+        else
+            out << "nothing";
     }
     if (wave.spawns.empty())
         out << " no creatures";
-    out << ", boss ";
+    out << "; boss ";
     if (wave.boss != 0)
         writeKind(out, wave.boss);
     else
