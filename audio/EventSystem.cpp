@@ -30,8 +30,6 @@ EventDescription::EventDescription(System& owner, EventDef definition) : system(
 {
     if (def.layers.size() > LAYER_LIMIT)
         def.layers.resize(LAYER_LIMIT);
-    for (const auto& layer : def.layers)
-        samples.push_back(layer.sample.empty() ? nullptr : system.sampleStore.get(layer.sample, def.path));
     for (const auto& p : def.parameters)
         for (const auto& d : p.drives) {
             uint32_t mask = 0;
@@ -53,10 +51,20 @@ Result EventDescription::isOneshot(bool* oneshot) const
     return RESULT_OK;
 }
 
+void EventDescription::loadSampleData()
+{
+    if (samplesLoaded)
+        return;
+    samplesLoaded = true;
+    for (const auto& layer : def.layers)
+        samples.push_back(layer.sample.empty() ? nullptr : system.sampleStore.get(layer.sample, def.path));
+}
+
 Result EventDescription::createInstance(EventInstance** instance)
 {
     if (!instance)
         return RESULT_INVALID_PARAM;
+    loadSampleData();
     auto created = std::unique_ptr<EventInstance>(new EventInstance(*this));
     *instance = created.get();
     system.instances.push_back(std::move(created));

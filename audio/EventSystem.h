@@ -34,6 +34,8 @@ public:
     Result createInstance(EventInstance** instance);
     const std::string& path() const { return def.path; }
     const EventDef& definition() const { return def; }
+    // Reads the event's sample files; done by the first createInstance when not called before.
+    void loadSampleData();
 
 private:
     friend class System;
@@ -43,6 +45,7 @@ private:
     System& system;
     EventDef def;
     std::vector<std::shared_ptr<const Sample>> samples;  // per layer, null when missing
+    bool samplesLoaded = false;
     std::vector<uint32_t> driveLayers;                    // per drive (flattened): layer bit mask
     float busVolume = 1.f;
 };

@@ -230,12 +230,11 @@ void Mixer::render(float* out, size_t frames)
     if (out) {
         // Master gain, then a limiter with instant attack: the output never clips.
         for (size_t i = 0; i < frames; ++i) {
-            float l = out[i * 2] * master, r = out[i * 2 + 1] * master;
-            const float peak = std::max(std::fabs(l), std::fabs(r)) * limiterGain;
-            if (peak > OUTPUT_CEILING)
-                limiterGain *= OUTPUT_CEILING / peak;
-            else
-                limiterGain = std::min(1.f, limiterGain + LIMITER_RELEASE);
+            const float l = out[i * 2] * master, r = out[i * 2 + 1] * master;
+            const float peak = std::max(std::fabs(l), std::fabs(r));
+            limiterGain = std::min(1.f, limiterGain + LIMITER_RELEASE);
+            if (peak * limiterGain > OUTPUT_CEILING)
+                limiterGain = OUTPUT_CEILING / peak;
             out[i * 2] = l * limiterGain;
             out[i * 2 + 1] = r * limiterGain;
         }

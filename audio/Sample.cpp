@@ -2,7 +2,7 @@
 
 #include "audio/AudioTypes.h"
 
-#include <SFML/Audio/SoundBuffer.hpp>
+#include <SFML/Audio/InputSoundFile.hpp>
 #include <SFML/System/Err.hpp>
 
 #include <fstream>
@@ -60,15 +60,20 @@ std::shared_ptr<const Sample> SampleStore::get(const std::string& path, const st
         // SFML writes its own multi-line complaints; ours is the one line that counts.
         std::ostringstream sfmlNoise;
         auto* previous = sf::err().rdbuf(sfmlNoise.rdbuf());
-        sf::SoundBuffer buffer;
-        const bool ok = buffer.loadFromFile(path);
+        // Read straight from the file: the mixer needs the samples, not an OpenAL buffer.
+        sf::InputSoundFile file;
+        std::vector<sf::Int16> data;
+        bool ok = file.openFromFile(path) && file.getChannelCount() > 0;
+        if (ok) {
+            data.resize(static_cast<size_t>(file.getSampleCount()));
+            ok = file.read(data.data(), data.size()) == data.size();
+        }
         sf::err().rdbuf(previous);
-        if (!ok || buffer.getChannelCount() == 0)
+        if (!ok)
             std::cerr << "sound: the sample " << path << " of " << forEvent
                       << " cannot be read; the event plays silence\n";
         else
-            result = makeSample(buffer.getSamples(), buffer.getSampleCount(), buffer.getChannelCount(),
-                                buffer.getSampleRate());
+            result = makeSample(data.data(), data.size(), file.getChannelCount(), file.getSampleRate());
     }
     samples[path] = result;  // remembered either way, so a bad file is reported once
     return result;

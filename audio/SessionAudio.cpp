@@ -84,8 +84,11 @@ void SessionAudio::playOneShot(const std::string& name, const std::string& param
 SessionAudio::Instance* SessionAudio::startLooped(const std::string& name, const std::string& parameterName,
                                                   float value, Instance* previous)
 {
-    if (previous)
+    if (previous) {
+        // Released alone, a loop would play on for ever with nobody left to stop it.
+        store(previous->stop(audio::STOP_IMMEDIATE));
         store(previous->release());
+    }
     audio::EventDescription* description = find(EVENT_PREFIX + name);
     if (!description)
         return nullptr;

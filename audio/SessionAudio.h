@@ -63,6 +63,7 @@ public:
 
     audio::System* system() { return studio.get(); }
     size_t attachedCount() const { return attached.size(); }
+    Instance* attachedInstance(size_t index) const { return attached.at(index).instance; }
     const Thing* listener() const { return listenerThing; }
 
     Instance* musicInstance = nullptr;
