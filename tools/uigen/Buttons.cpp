@@ -14,25 +14,24 @@ struct ButtonSpec {
     const char* path;  // without "_hov" and extension
     const char* label;
     int width;
-    int labelShift;    // Start leaves the right side free for the mode selector
-    bool selectorRoom = false;
+    bool selectorRoom = false;  // the title's mode selector covers Start's right quarter
 };
 
 const ButtonSpec BUTTONS[] = {
-    {"im/menu/bt_start", "Start", TITLE_W, -10, true},
-    {"im/menu/bt_endless", "Endless", TITLE_W, 0},
-    {"im/menu/bt_leaderboard", "Leaderboard", TITLE_W, 0},
-    {"im/menu/bt_nursery", "Nursery", TITLE_W, 0},
-    {"im/menu/bt_options", "Options", TITLE_W, 0},
-    {"im/menu/bt_quit", "Quit", TITLE_W, 0},
-    {"im/menu/bt_back", "Back", BACK_W, 0},
-    {"im/menu/bt_resume", "Resume", TITLE_W, 0},
-    {"im/menu/bt_go_menu", "Menu", TITLE_W, 0},
-    {"im/menu/bt_go_quit", "Quit", TITLE_W, 0},
-    {"im/menu/bt_go_restart", "Restart", TITLE_W, 0},
-    {"im/menu/bt_go_leaderboard", "Leaderboard", TITLE_W, 0},
-    {"im/menu/options/bt_fullscreen", "Fullscreen", OPTION_W, 0},
-    {"im/menu/options/bt_music", "Music", OPTION_W, 0},
+    {"im/menu/bt_start", "Start", TITLE_W, true},
+    {"im/menu/bt_endless", "Endless", TITLE_W},
+    {"im/menu/bt_leaderboard", "Leaderboard", TITLE_W},
+    {"im/menu/bt_nursery", "Nursery", TITLE_W},
+    {"im/menu/bt_options", "Options", TITLE_W},
+    {"im/menu/bt_quit", "Quit", TITLE_W},
+    {"im/menu/bt_back", "Back", BACK_W},
+    {"im/menu/bt_resume", "Resume", TITLE_W},
+    {"im/menu/bt_go_menu", "Menu", TITLE_W},
+    {"im/menu/bt_go_quit", "Quit", TITLE_W},
+    {"im/menu/bt_go_restart", "Restart", TITLE_W},
+    {"im/menu/bt_go_leaderboard", "Leaderboard", TITLE_W},
+    {"im/menu/options/bt_fullscreen", "Fullscreen", OPTION_W},
+    {"im/menu/options/bt_music", "Music", OPTION_W},
 };
 
 void plate(Img& img, int w, bool hover) {
@@ -67,7 +66,7 @@ Img button(const Context& ctx, const ButtonSpec& spec, bool hover) {
     Img img = blank(spec.width, BUTTON_H);
     plate(img, spec.width, hover);
     int textW = ctx.font.textWidth(spec.label);
-    int x = (spec.width - textW) / 2 + spec.labelShift;
+    int x = (spec.width - textW) / 2;
     if (hover) {
         if (spec.width >= 48) chevrons(img, spec.width, !spec.selectorRoom);
         blit(img, ctx.label(spec.label, col::WHITE), x - 1, LABEL_TOP - 1);
