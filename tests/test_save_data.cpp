@@ -167,8 +167,13 @@ TEST_F(SaveFolder, BadWindowSizeFallsBackToDefaultsAndRewrites)
 TEST_F(SaveFolder, AnySizeAndContentLoadsIntoAUsableRecord)
 {
     std::mt19937 rng(1234);
-    for (std::size_t size = 0; size <= 200; ++size) {
-        for (int round = 0; round < 3; ++round) {
+    // Every size once, and many random records of the right size (the ones that get decoded).
+    std::vector<std::size_t> sizes;
+    for (std::size_t size = 0; size <= 200; ++size)
+        sizes.push_back(size);
+    sizes.insert(sizes.end(), 40, std::size_t{80});
+    for (std::size_t size : sizes) {
+        {
             std::vector<uint8_t> bytes(size);
             for (auto& b : bytes)
                 b = static_cast<uint8_t>(rng());
