@@ -373,6 +373,9 @@ void OnlineService::removeOverlayListener(OverlayCallback* listener)
 
 void OnlineService::postOverlayActivated(bool active)
 {
+    // Nothing pumps a stopped service; queuing would only grow.
+    if (!running_)
+        return;
     GameOverlayActivated event;
     event.active = active ? 1 : 0;
     overlayQueue_.push_back(event);

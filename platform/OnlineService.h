@@ -92,7 +92,7 @@ public:
     bool getDownloadedLeaderboardEntry(EntriesHandle entries, int index, LeaderboardEntry& entry,
                                        int32_t* details, int maxDetails) const;
 
-    // The overlay-activated callback: queued here, delivered in the next runCallbacks.
+    // The overlay-activated callback: queued here (while running), delivered in the next runCallbacks.
     void postOverlayActivated(bool active);
 
     // Tests and tools: other users, friends and their scores on "Endless".
