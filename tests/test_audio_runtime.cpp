@@ -247,12 +247,16 @@ TEST_F(AudioRuntime, UnknownPathsMalformedBanksAndMissingSamplesFailQuietly)
     EXPECT_EQ(stateOf(shot), audio::PLAYBACK_STOPPED);
 }
 
-TEST(AudioRuntimeSilent, EventTimeFollowsTheClockWithoutADevice)
+// Through the real output (OpenAL's null device in the test run) and with no device at all,
+// event time passes and a one-shot ends and is freed.
+class AudioRuntimeOutput : public ::testing::TestWithParam<audio::OutputMode> {};
+
+TEST_P(AudioRuntimeOutput, EventTimePassesAndOneShotsEnd)
 {
     TestBank files;
     std::unique_ptr<audio::System> system;
     audio::System::create(system);
-    system->initialize(512, audio::OutputMode::Silent);
+    system->initialize(512, GetParam());
     system->loadBankFile(files.bank);
     audio::EventInstance* beep = make(*system, "event:/T/Beep");
     beep->start();
@@ -264,3 +268,6 @@ TEST(AudioRuntimeSilent, EventTimeFollowsTheClockWithoutADevice)
     }
     EXPECT_EQ(system->instanceCount(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(DeviceAndSilent, AudioRuntimeOutput,
+                         ::testing::Values(audio::OutputMode::Device, audio::OutputMode::Silent));
