@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -382,17 +383,44 @@ TEST_F(OnlineFolder, OverlayCallbackDeliveredInThePump)
     EXPECT_EQ(GameOverlayActivated::CALLBACK_ID, 331);
 }
 
-TEST_F(OnlineFolder, CorruptDatabaseFailsStartWithoutTouchingTheSave)
+TEST_F(OnlineFolder, UnusableDatabaseFailsStartWithoutTouchingTheSave)
 {
-    std::ofstream(folder + "/online.db") << std::string(4096, 'x');
-    std::ofstream(folder + "/data") << std::string(80, '\1');
-    testing::internal::CaptureStderr();
-    OnlineService service(folder);
-    EXPECT_FALSE(service.init());
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
-    EXPECT_EQ(service.findLeaderboard("Endless"), 0u);
-    EXPECT_EQ(fs::file_size(folder + "/data"), 80u);
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string&)> prepare; // returns the service folder
+    };
+    const Case cases[] = {
+        {"corrupt file",
+         [](const std::string& dir) {
+             std::ofstream(dir + "/online.db") << std::string(4096, 'x');
+             return dir;
+         }},
+        {"database path is a folder",
+         [](const std::string& dir) {
+             fs::create_directories(dir + "/online.db");
+             return dir;
+         }},
+        {"folder below a plain file",
+         [](const std::string& dir) {
+             std::ofstream(dir + "/plain") << "x";
+             return dir + "/plain/save";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = folder + "/" + std::to_string(&c - cases);
+        fs::create_directories(dir);
+        std::ofstream(dir + "/data") << std::string(80, '\1');
+        const std::string serviceFolder = c.prepare(dir);
+        testing::internal::CaptureStderr();
+        OnlineService service(serviceFolder);
+        EXPECT_FALSE(service.init());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(service.findLeaderboard("Endless"), 0u);
+        service.runCallbacks();
+        EXPECT_EQ(fs::file_size(dir + "/data"), 80u);
+    }
 }
 
 TEST_F(OnlineFolder, ReadOnlyDatabaseTurnsWritesIntoIoFailures)
