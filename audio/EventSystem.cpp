@@ -97,13 +97,17 @@ void EventInstance::startLayer(size_t i, uint64_t atFrame)
     layerMix(i, mixNow);
     const int slot = desc.system.allocateVoice(this, i, desc.def.priority, std::max(mixNow.gainL, mixNow.gainR));
     if (slot < 0) {
-        layer.done = true;  // every voice is busy with more important sounds
+        // Every voice is busy with more important sounds: a one-shot layer is lost, a loop
+        // waits (virtual) and takes the next voice that comes free.
+        layer.virtualVoice = def.loop;
+        layer.done = !def.loop;
         return;
     }
     System::Slot& s = desc.system.slots[static_cast<size_t>(slot)];
     layer.slot = slot;
     layer.generation = s.generation;
     layer.done = false;
+    layer.virtualVoice = false;
     VoiceCommand c;
     c.type = CommandType::Start;
     c.slot = static_cast<uint32_t>(slot);
@@ -137,10 +141,14 @@ void EventInstance::cutVoices()
     }
 }
 
-void EventInstance::voiceGone(size_t i)
+void EventInstance::voiceGone(size_t i, bool stolen)
 {
-    layers[i].slot = -1;
-    layers[i].done = true;
+    Layer& layer = layers[i];
+    layer.slot = -1;
+    const bool keepLooping = stolen && desc.def.layers[i].loop &&
+                             (state == PLAYBACK_PLAYING || state == PLAYBACK_SUSTAINING || state == PLAYBACK_STARTING);
+    layer.virtualVoice = keepLooping;
+    layer.done = !keepLooping;
 }
 
 Result EventInstance::start()
@@ -174,6 +182,7 @@ Result EventInstance::stop(StopMode mode)
     }
     for (auto& layer : layers) {
         layer.waiting = false;
+        layer.virtualVoice = false;
         if (layer.slot < 0) {
             layer.done = true;
             continue;
@@ -333,6 +342,9 @@ void EventInstance::tick(float dt, uint64_t frameNow, const std::array<VoiceStat
     if (state == PLAYBACK_STARTING)
         state = PLAYBACK_PLAYING;
     if (state == PLAYBACK_PLAYING || state == PLAYBACK_SUSTAINING) {
+        for (size_t i = 0; i < layers.size() && desc.system.hasFreeVoice(); ++i)
+            if (layers[i].virtualVoice)
+                startLayer(i, 0);
         state = sustaining ? PLAYBACK_SUSTAINING : PLAYBACK_PLAYING;
         for (size_t i = 0; i < layers.size(); ++i) {
             const LayerDef& def = desc.def.layers[i];
@@ -446,6 +458,11 @@ Result System::getEvent(const std::string& path, EventDescription** description)
     return *description ? RESULT_OK : RESULT_EVENT_NOT_FOUND;
 }
 
+bool System::hasFreeVoice() const
+{
+    return std::any_of(slots.begin(), slots.end(), [](const Slot& s) { return !s.owner; });
+}
+
 unsigned System::voicesInUse() const
 {
     return static_cast<unsigned>(std::count_if(slots.begin(), slots.end(), [](const Slot& s) { return s.owner; }));
@@ -462,7 +479,7 @@ void System::reclaimFinished()
     for (size_t i = 0; i < MAX_VOICES; ++i) {
         Slot& s = slots[i];
         if (s.owner && status[i].generation == s.generation && status[i].finished) {
-            s.owner->voiceGone(s.layer);
+            s.owner->voiceGone(s.layer, false);
             s.owner = nullptr;
         }
     }
@@ -503,7 +520,7 @@ int System::allocateVoice(EventInstance* owner, size_t layer, int priority, floa
         c.slot = static_cast<uint32_t>(chosen);
         c.generation = victim.generation;
         queue(c);
-        victim.owner->voiceGone(victim.layer);
+        victim.owner->voiceGone(victim.layer, true);
     }
     Slot& s = slots[static_cast<size_t>(chosen)];
     s.owner = owner;

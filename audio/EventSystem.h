@@ -76,12 +76,13 @@ private:
         bool done = true;        // nothing more will sound from it
         bool waiting = false;    // a trigger layer that has not fired yet
         bool cueGiven = false;
+        bool virtualVoice = false;  // a loop waiting for a voice; it still counts as playing
     };
 
     void tick(float dt, uint64_t outputFrame, const std::array<VoiceStatus, MAX_VOICES>& status);
     void startLayer(size_t index, uint64_t atFrame);
     void cutVoices();
-    void voiceGone(size_t layer);
+    void voiceGone(size_t layer, bool stolen);
     void layerMix(size_t layer, VoiceTarget& target) const;
     void settleIfDone();
 
@@ -113,6 +114,7 @@ public:
 
     size_t instanceCount() const { return instances.size(); }
     unsigned voicesInUse() const;
+    bool hasFreeVoice() const;
     bool hasDevice() const { return deviceRunning; }
     Mixer& mixer() { return *mix; }
 

@@ -191,6 +191,23 @@ TEST_F(AudioRuntime, VoiceStealingTakesTheLowestPriorityAndNeverFails)
     EXPECT_EQ(stateOf(high), audio::PLAYBACK_PLAYING);
 }
 
+TEST_F(AudioRuntime, ALoopWithoutAVoiceWaitsAndSoundsWhenOneFrees)
+{
+    for (unsigned i = 0; i < audio::MAX_VOICES; ++i)
+        make(*system, "event:/T/High")->start();  // 1 s each, priority above the loop
+    audio::EventInstance* loop = make(*system, "event:/T/Loop");
+    loop->start();
+    run(*system, 0.1f);
+    EXPECT_EQ(stateOf(loop), audio::PLAYBACK_PLAYING);  // playing, silently
+    EXPECT_EQ(system->voicesInUse(), audio::MAX_VOICES);
+    run(*system, 1.0f);
+    EXPECT_EQ(system->voicesInUse(), 1u);  // the pads ended; the loop took a voice
+    EXPECT_GT(peakOf(run(*system, 0.1f, true)), 0.1f);
+    loop->stop(audio::STOP_ALLOWFADEOUT);
+    run(*system, 0.3f);
+    EXPECT_EQ(stateOf(loop), audio::PLAYBACK_STOPPED);
+}
+
 TEST_F(AudioRuntime, ThousandsOfOneShotsInOneSecondLeaveNothingBehind)
 {
     std::vector<float> chunk(735 * 2);  // one 60 Hz frame
