@@ -347,7 +347,7 @@ TEST_F(SessionSound, LevelsOfABusySceneStayCleanAndEffectsCutThrough)
     std::cout << "music RMS " << musicRms << " dBFS, music peak " << dbfs(peakOf(musicOnly))
               << " dBFS; scene peak " << scenePeak << " dBFS, loudest 50 ms " << burstRms << " dBFS\n";
     EXPECT_LT(dbfs(peakOf(musicOnly)), -1.f);
-    EXPECT_LT(scenePeak, -1.f);
+    EXPECT_LT(scenePeak, -1.5f);  // below the output limiter's ceiling: clean by the mix itself
     EXPECT_GT(musicRms, -30.f);               // the music is there
     EXPECT_GT(burstRms - musicRms, 4.f);      // and the effects rise well above it
 }
