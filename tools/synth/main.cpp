@@ -6,7 +6,7 @@
 #include "audio/BankFormat.h"
 #include "tools/synth/Recipes.h"
 
-#include <SFML/Audio/SoundBuffer.hpp>
+#include <SFML/Audio/OutputSoundFile.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -32,8 +32,12 @@ bool writeWav(const std::string& path, const std::vector<float>& samples)
     if (clipped)
         std::cerr << "synth: " << path << " clips on " << clipped << " samples\n";
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    sf::SoundBuffer buffer;
-    return buffer.loadFromSamples(pcm.data(), pcm.size(), 1, 44100) && buffer.saveToFile(path);
+    // Written straight to the file: no OpenAL buffer, so no audio device is touched.
+    sf::OutputSoundFile file;
+    if (!file.openFromFile(path, 44100, 1))
+        return false;
+    file.write(pcm.data(), pcm.size());
+    return true;
 }
 
 nlohmann::json readJson(const std::string& path, bool& ok)
