@@ -127,6 +127,21 @@ TEST_F(ShippedContent, FrameSizesThatDecideHitShapes)
     }
 }
 
+TEST_F(ShippedContent, SproutsEndWhenTheirRisingHitShapesReachTheBody)
+{
+    // Acorn: offset -size rising by D*dt*size reaches 0 after D = 1 s. Cactus and temper: offset
+    // -0.75*h rising by D*dt*h reaches 0 after D = sqrt(0.75) s. Snare: rises for 0.56 s.
+    struct Case { const char* name; double seconds; };
+    const Case cases[] = {
+        {"plant/acon_sprout", 1.0}, {"plant/peash_sprout", 0.866}, {"plant/peash_resprout", 0.866},
+        {"plant/temper_sprout", 0.866}, {"plant/boss/snare_sprout", 0.56},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(totalDuration(*store->find(c.name, false)), c.seconds, 0.01);
+    }
+}
+
 TEST_F(ShippedContent, FrameCountsTheCreaturesCountOn)
 {
     // Frames the behaviour code waits for: shots leave after frame 6, 9 or on frame 5.
