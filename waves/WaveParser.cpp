@@ -97,7 +97,12 @@ uint32_t truncateToLow32(float value)
     return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(value)));
 }
 
-void splitWaveLine(std::string& line, std::vector<std::string_view>& words)
+namespace {
+
+// Pass 1 for one line, handing each word to `visit` as it is found (no list of words is kept,
+// so a very long line costs no more than its own text). Stops early when `visit` returns false.
+template <class Visit>
+bool visitWaveWords(std::string& line, Visit&& visit)
 {
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
@@ -105,22 +110,31 @@ void splitWaveLine(std::string& line, std::vector<std::string_view>& words)
     line.erase(std::remove(line.begin(), line.end(), '\t'), line.end());
     const size_t first = line.find_first_not_of(' ');
     if (first == std::string::npos)
-        return;
+        return true;
     const size_t last = line.find_last_not_of(' ');
     const std::string_view text(line.data() + first, last - first + 1);
     if (text.front() == '#')
-        return;
+        return true;
     // Every single space separates: two in a row leave an empty word between them.
     size_t start = 0;
     while (true) {
         const size_t space = text.find(' ', start);
-        if (space == std::string_view::npos) {
-            words.push_back(text.substr(start));
-            return;
-        }
-        words.push_back(text.substr(start, space - start));
+        if (space == std::string_view::npos)
+            return visit(text.substr(start));
+        if (!visit(text.substr(start, space - start)))
+            return false;
         start = space + 1;
     }
+}
+
+} // namespace
+
+void splitWaveLine(std::string& line, std::vector<std::string_view>& words)
+{
+    visitWaveWords(line, [&words](std::string_view word) {
+        words.push_back(word);
+        return true;
+    });
 }
 
 WaveToken classifyWaveWord(std::string_view word)
@@ -265,15 +279,13 @@ void parseWaveStream(std::istream& in, std::vector<Wave>& list, std::ostream& er
     buildWaveTables();
     WaveGrammar grammar(list);
     std::string line;
-    std::vector<std::string_view> words;
     while (std::getline(in, line)) {
-        words.clear();
-        splitWaveLine(line, words);
-        for (const std::string_view word : words) {
-            if (!grammar.feed(classifyWaveWord(word))) {
-                err << WAVE_MSG_UNEXPECTED;
-                return;  // the wave being built is dropped with the grammar
-            }
+        const bool fine = visitWaveWords(line, [&grammar](std::string_view word) {
+            return grammar.feed(classifyWaveWord(word));
+        });
+        if (!fine) {
+            err << WAVE_MSG_UNEXPECTED;
+            return;  // the wave being built is dropped with the grammar
         }
     }
     if (list.empty())

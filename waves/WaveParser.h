@@ -22,7 +22,7 @@ const char* waveCreatureName(Kind k);
 
 // Pass 1 for one line (without its line feed): strips a trailing CR, deletes tabs, trims,
 // skips blank and comment lines, and splits at every single space. Views point into `line`,
-// which is edited in place.
+// which is edited in place. (The parser itself hands words on one by one.)
 void splitWaveLine(std::string& line, std::vector<std::string_view>& words);
 
 // Pass 2 for one word.
