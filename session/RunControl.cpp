@@ -184,7 +184,6 @@ void GameStuff::newRun(bool hard)
     startAnimation(killPop, "hud/ico_kill_pop");
     startAnimation(timePop, "hud/ico_time_pop");
     startAnimation(xpTip, "hud/bar_xp_tip");
-    layOutHud();
 
     spawnQueue.clear();
     objects.clear();
@@ -196,6 +195,8 @@ void GameStuff::newRun(bool hard)
     progressCursor.setOrigin(static_cast<float>(progressCursorTexture.getSize().x) / 2.f, 0.f);
     startAnimation(hpCounter, "hud/hpcount");
     startAnimation(progressTip, "hud/bar_pr_tip_a");
+    // Laid out once every HUD picture is in place: the tip's position depends on its size.
+    layOutHud();
     // The HUD follows the new player from its first frame: no heal or shield break is played
     // for the counters the last run left behind.
     shownHp = START_HEALTH;
