@@ -165,7 +165,7 @@ class CreaturePlume : public CreatureWorld {};
 
 TEST_F(CreaturePlume, StompBloatsItAndItBurstsIntoEighteenFumesAfterTheBloatPlusAThird)
 {
-    useAnimation("plant/plume_sprout", 4, 0.05);
+    useAnimation("plant/plume_sprout", 8, 0.05);
     useAnimation("plant/plume_bloat", 5, 0.05);
     Player& player = addPlayer(10.f, 20.f);
     Plume& plume = add<Plume>(190.f);
@@ -236,6 +236,8 @@ TEST_F(CreaturePolyle, DigsThroughThePlanetAndFliesOutUpsideDownOnTheFarSide)
     EXPECT_EQ(polyle.anim, game().findAnimation("plant/polyle_fly"));
 
     runUntil(polyle, [&] { return polyle.state == Polyle::Falling; }, 1.f, dt);
+    polyle.update(dt);
+    EXPECT_EQ(polyle.drawRotation(), 0.f);
     EXPECT_FALSE(polyle.stompProof);
     EXPECT_GE(requestsOf(kind::PolyleTrail).size(), 10u);
     runUntil(polyle, [&] { return polyle.state == Polyle::Idle; }, 5.f, dt);

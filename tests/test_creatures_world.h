@@ -156,15 +156,15 @@ protected:
     template <class Done>
     static float runUntil(Thing& thing, Done done, float seconds, float dt = DT)
     {
-        float t = 0.f;
-        while (!done() && t < seconds) {
+        const long steps = std::lround(seconds / dt);
+        long step = 0;
+        for (; step < steps && !done(); ++step) {
             if (thing.dying)
                 thing.updateDying(dt);
             else if (!thing.removed)
                 thing.update(dt);
-            t += dt;
         }
-        return t;
+        return static_cast<float>(step) * dt;
     }
 
 private:

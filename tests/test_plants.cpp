@@ -46,9 +46,12 @@ TEST_F(Plant, BulbFiringSlowsWithTheEntriesCountedFromTheFirstBulb)
 
 TEST_F(Plant, BulbVolleyIsFiveShotsOnTheFirstFramePastSixThenItWalksOn)
 {
+    useAnimation("plant/bulb_sprout", 3, 0.05);
     useAnimation("plant/bulb_fire", 10, 0.05);
     Bulb& bulb = add<Bulb>(40.f);
-    bulb.state = Bulb::Walking;
+    runUntil(bulb, [&] { return bulb.state == Bulb::Walking; }, 1.f);
+    EXPECT_TRUE(requestsOf(kind::Projectile).empty());  // the sprout never fires
+    EXPECT_EQ(bulb.hitOffset, 0.f);
     bulb.fireDelay = 0.01f;
     runUntil(bulb, [&] { return bulb.state == Bulb::Firing; }, 1.f);
     runUntil(bulb, [&] { return !requestsOf(kind::Projectile).empty(); }, 1.f);

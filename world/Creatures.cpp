@@ -361,6 +361,9 @@ void Plume::update(float dt)
             if (anim && frame >= PLUME_HIT_FROM * static_cast<float>(anim->frames.size()))
                 hitSize = frameHeight() / PLUME_HIT;
         } else {
+            // A sprout too short to pass the three-quarter mark would leave it unstompable.
+            if (hitSize <= 0.f)
+                hitSize = frameHeight() / PLUME_HIT;
             state = Floating;
             setAnimation(floatAnim);
             hitOffset = 0.f;
