@@ -146,3 +146,16 @@ TEST_F(RunTest, RestartKeepsTheDifficultyAndShowsFullHealthWithoutAHealAnimation
     EXPECT_EQ(game().hpCounter.anim, game().findAnimation("hud/hpcount"));
     EXPECT_EQ(game().shieldFx.anim, game().findAnimation("fx/shield/no"));
 }
+
+TEST_F(RunTest, ALeftoverRulesThreadIsJoinedBeforeItsModeIsReplaced)
+{
+    // A start that never reached its new-run setup (its camera move was replaced) leaves the
+    // thread behind; the next start must not destroy the mode that thread works on.
+    game().startRulesThread();
+    testing::internal::CaptureStderr();
+    game().copyPrototypeMode();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(game().rulesThread.joinable());
+    EXPECT_NE(errors.find("THREAD PROBLEM"), std::string::npos);
+    EXPECT_EQ(game().mode->awardsXp, 1u);  // the fresh copy of the prototype
+}
