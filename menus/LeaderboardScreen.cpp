@@ -14,6 +14,10 @@ namespace {
 constexpr unsigned LOGICAL_WIDTH = 320;
 constexpr float LOGICAL_CENTRE_X = 160.f, LOGICAL_CENTRE_Y = 90.f;
 constexpr float TEXT_SIZE = 14.f;
+// Our UI face is wider and taller than the rows were drawn for: at 14 a line overruns the
+// 12-pixel row pitch and long names run into the score column. At 10 a row fits its line
+// and the widest name (rank, ". " and 17 characters) ends before the score.
+constexpr float ROW_TEXT_SIZE = 10.f;
 const sf::Color ROW_COLOUR(142, 209, 219, 255);
 
 constexpr float SEPARATOR_X = 13.f, SEPARATOR_Y = 26.f;
@@ -150,6 +154,7 @@ void LeaderboardScreen::draw(sf::RenderTarget& into)
     if (!steamAvailable) {
         // In the middle of the frame, where it can be read.
         text.setFillColor(ROW_COLOUR);
+        text.setCharacterSize(static_cast<unsigned>(TEXT_SIZE * scale));
         text.setString(NOT_CONNECTED);
         const sf::FloatRect bounds = text.getLocalBounds();
         text.setOrigin(std::round(bounds.left + bounds.width * 0.5f), std::round(bounds.top + bounds.height * 0.5f));
@@ -171,6 +176,7 @@ void LeaderboardScreen::drawRows(sf::RenderTarget& into)
 
     const float s = scale;
     text.setOrigin(0.f, 0.f);
+    text.setCharacterSize(static_cast<unsigned>(ROW_TEXT_SIZE * s));
     for (int32_t i = 0; i < count; ++i) {
         const LeaderboardRow& row = rows[i];
         const float textY = (ROW_STEP * i + ROW_TEXT_Y) * s;
