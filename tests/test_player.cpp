@@ -287,3 +287,66 @@ TEST_F(PlayerTest, ArrivalTouchesDownAndHandsTheCameraBack)
     EXPECT_FLOAT_EQ(game().camera.moveDuration, 0.5f);
     EXPECT_EQ(countRequests(kind::ImpactDustBig), 1u);
 }
+
+TEST_F(PlayerTest, DoubleJumpAndBufferedJumpInTheAir)
+{
+    struct Case {
+        bool canDoubleJump;
+        uint32_t combo;
+        uint32_t state;
+        float speed;
+        bool buffered;
+    };
+    const Case cases[] = {
+        {true, 0, Player::Rising, 300.f, false},
+        {true, 5, Player::Rising, 350.f, false},
+        {false, 0, Player::Falling, -100.f - 1400.f * DT, true},  // too low for another jump: kept for touchdown
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Player& player = addPlayer(0.f, 5.f, Player::Falling);
+        player.radialVel = -100.f;
+        player.canDoubleJump = c.canDoubleJump;
+        player.combo = c.combo;
+        game().input.jump.read(1.f);
+        player.update(DT);
+        EXPECT_EQ(player.moveState, c.state) << "case " << &c - cases;
+        EXPECT_NEAR(player.radialVel, c.speed, 1e-3f) << "case " << &c - cases;
+        EXPECT_EQ(player.jumpBuffered, c.buffered) << "case " << &c - cases;
+        EXPECT_EQ(countRequests(kind::DoubleJumpDust), c.canDoubleJump ? 1u : 0u);
+        TearDown();
+    }
+}
+
+TEST_F(PlayerTest, TouchdownEndsTheComboAndStartsWhatComesNext)
+{
+    struct Case {
+        bool buffered, victory;
+        uint32_t state;
+        float blink;
+    };
+    const Case cases[] = {
+        {false, false, Player::Grounded, 0.4f},  // landing from a shielding combo blinks a little
+        {true, false, Player::Rising, 0.4f},     // a buffered jump fires at once
+        {false, true, Player::VictoryPose, 0.f},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Player& player = addPlayer(0.f, -0.5f, Player::Falling);  // reached the ground this frame
+        player.radialVel = -300.f;
+        player.combo = 7;
+        player.drillCharge = 7;
+        player.canDoubleJump = false;
+        player.jumpBuffered = c.buffered;
+        player.victoryPending = c.victory;
+        player.update(DT);
+        EXPECT_EQ(player.moveState, c.state) << "case " << &c - cases;
+        EXPECT_EQ(player.combo, 0u);
+        EXPECT_EQ(player.drillCharge, 0u);
+        EXPECT_NEAR(player.blinkTime, c.blink, 0.02f) << "case " << &c - cases;
+        if (c.state != Player::VictoryPose) {
+            EXPECT_TRUE(player.canDoubleJump);
+        }
+        TearDown();
+    }
+}
