@@ -300,7 +300,7 @@ TEST_F(PlayerTest, DoubleJumpAndBufferedJumpInTheAir)
     const Case cases[] = {
         {true, 0, Player::Rising, 300.f, false},
         {true, 5, Player::Rising, 350.f, false},
-        {false, 0, Player::Falling, -100.f - 1400.f * DT, true},  // too low for another jump: kept for touchdown
+        {false, 0, Player::Falling, -100.f - 1400.f * DT, true},  // no double jump left: the press waits for touchdown
     };
     for (const Case& c : cases) {
         SetUp();
