@@ -26,7 +26,7 @@ void drawPlanet(Canvas& canvas, float radius, int seed, const std::string& keys,
             key = keys[2];
         else if (depth < radius * SOIL + wobble)
             key = keys[3];
-        else if (depth < radius * DEEP + wobble * 1.5f)
+        else if (depth < radius * DEEP + wobble * 0.6f)
             key = keys[4];
         else
             key = keys[5];
