@@ -131,6 +131,10 @@ void LeaderboardScreen::update(float dt)
         playSound("UI/Select");
         game->camera.moveTo({0.f, -180.f}, -90.f, {});
         leaving = true;
+        // Reached from the game-over panel, the ended run is left in Starting (with no rules
+        // thread). Back on the title that would keep the title scene and its rules switched off.
+        if (game->state == SessionState::Starting && !game->rulesThread.joinable())
+            game->state = SessionState::Idle;
     }
 
     arrowLeft.stepAnimation(dt);

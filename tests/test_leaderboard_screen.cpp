@@ -92,6 +92,16 @@ TEST_F(LeaderboardTest, ConfirmOrEscapeLeavesTowardsTheTitle)
     EXPECT_TRUE(screen->leaving);
 }
 
+// The game-over panel hands over in Starting; leaving for the title ends that for good.
+TEST_F(LeaderboardTest, LeavingAfterARunGoesBackToIdle)
+{
+    game->state = SessionState::Starting;
+    frame(1.f);
+    EXPECT_EQ(game->state, SessionState::Starting);
+    frame(0.f, 1.f);
+    EXPECT_EQ(game->state, SessionState::Idle);
+}
+
 TEST(LeaderboardRunTime, MinutesAndTwoDigitSeconds)
 {
     const struct {

@@ -4,8 +4,11 @@
 #include "menus/OptionsMenu.h"
 #include "menus/PauseMenu.h"
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -122,6 +125,25 @@ TEST_F(PauseTest, MenuLeavesTheRunSavesAndReturnsToTitleOnArrival)
     game->state = SessionState::Playing;
     confirm();
     EXPECT_EQ(game->state, SessionState::Playing);
+}
+
+// Paused while the run is still starting: its rules thread may still be preparing the mode.
+// Going back to the title must not leave it running next to the title's rules.
+TEST_F(PauseTest, MenuDuringTheRunStartWaitsForTheRulesThread)
+{
+    game->state = SessionState::Starting;
+    std::atomic<bool> finished{false};
+    game->rulesThread = std::thread([&finished] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        finished = true;
+    });
+    frame(0.f);
+    frame(-1.f);
+    frame(0.f);
+    confirm();
+    EXPECT_FALSE(game->rulesThread.joinable());
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(game->state, SessionState::Idle);
 }
 
 TEST_F(PauseTest, PauseUsesWholeStepsButOptionsDoNot)
