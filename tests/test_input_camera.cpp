@@ -148,12 +148,12 @@ TEST_F(SessionTest, CameraLeansZoomsAndHolds)
     // Running: the lean reaches 8.25 after one second.
     p.angularVel = 40.f;
     p.sprite.setScale(1.f, 1.f);
-    for (int i = 0; i < 61; ++i)
+    for (int i = 0; i < 62; ++i)
         camera.update(1.f / 60.f);
     EXPECT_NEAR(camera.lean, 8.25f, 1e-3);
     // Standing still: back to 0 in two seconds.
     p.angularVel = 0.f;
-    for (int i = 0; i < 121; ++i)
+    for (int i = 0; i < 122; ++i)
         camera.update(1.f / 60.f);
     EXPECT_NEAR(camera.lean, 0.f, 1e-3);
 

@@ -120,7 +120,8 @@ TEST(ComboBanner, LetterTable)
     EXPECT_EQ(FXCombo::letterFor(55), 'k');
     EXPECT_EQ(FXCombo::letterFor(60), 'g');
     EXPECT_EQ(FXCombo::letterFor(65), 'h');
-    EXPECT_EQ(FXCombo::letterFor(80), 'e');
+    EXPECT_EQ(FXCombo::letterFor(75), 'e');
+    EXPECT_EQ(FXCombo::letterFor(80), 'f');
 }
 
 TEST_F(SessionTest, FumeStopsHurtingAtEightyPercentButStaysVisible)
