@@ -62,12 +62,16 @@ public:
     // Joins the reload thread.
     ~WaveMode() override;
 
+    // Stores the run's level; level() returns it.
     void setLevel(float& level) override;
     float level() const override;
     // Progress and leftover back to 0, the wave file appended when `reload`, the first wave
     // chosen. Joins a running reload first, so the list it reads is complete.
     void restart(bool reload) override;
+    // The current wave's seed speed (set by nextWave).
     float seedSpeed() const override;
+    // Plants the waves, starts the boss once they are done and the world is clear, runs the
+    // boss phases, then ends a normal run or loops a hard one a level higher.
     void update(float dt) override;
 
     // Appends the wave file's complete waves to waveList; messages go to standard error.
