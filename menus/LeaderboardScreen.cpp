@@ -12,6 +12,9 @@
 
 namespace {
 constexpr unsigned LOGICAL_WIDTH = 320;
+// The title view: straight above the planet, upright.
+const sf::Vector2f TITLE_VIEW_OFFSET(0.f, -180.f);
+constexpr float TITLE_VIEW_ANGLE = -90.f;
 constexpr float LOGICAL_CENTRE_X = 160.f, LOGICAL_CENTRE_Y = 90.f;
 constexpr float TEXT_SIZE = 14.f;
 // Our UI face is wider and taller than the rows were drawn for: at 14 a line overruns the
@@ -129,7 +132,7 @@ void LeaderboardScreen::update(float dt)
 
     if (in.jump.change > CONFIRM_CHANGE || escapeHeld()) {
         playSound("UI/Select");
-        game->camera.moveTo({0.f, -180.f}, -90.f, {});
+        game->camera.moveTo(TITLE_VIEW_OFFSET, TITLE_VIEW_ANGLE, {});
         leaving = true;
         // Reached from the game-over panel, the ended run is left in Starting (with no rules
         // thread). Back on the title that would keep the title scene and its rules switched off.

@@ -9,6 +9,9 @@
 
 namespace {
 constexpr unsigned LOGICAL_WIDTH = 320;
+// The title view: straight above the planet, upright.
+const sf::Vector2f TITLE_VIEW_OFFSET(0.f, -180.f);
+constexpr float TITLE_VIEW_ANGLE = -90.f;
 constexpr float CENTRE_X = 160.f;
 constexpr float TEXT_SIZE = 14.f;
 const sf::Color COUNT_COLOUR(110, 159, 175, 255);
@@ -205,7 +208,7 @@ void Nursery::update(float dt)
     const InputState& in = session->input;
     if (in.jump.change > CONFIRM_CHANGE) {
         playSound("UI/Select");
-        session->camera.moveTo({0.f, -180.f}, -90.f, [] { currentScreen = Screen::Title; });
+        session->camera.moveTo(TITLE_VIEW_OFFSET, TITLE_VIEW_ANGLE, [] { currentScreen = Screen::Title; });
         return;
     }
 

@@ -9,6 +9,9 @@
 
 namespace {
 constexpr float LOGICAL_WIDTH = 320.f;
+// The title view: straight above the planet, upright.
+const sf::Vector2f TITLE_VIEW_OFFSET(0.f, -180.f);
+constexpr float TITLE_VIEW_ANGLE = -90.f;
 constexpr float CENTRE_X = 160.f;
 constexpr float OPTION_ROWS_Y = 90.f;   // the two option buttons sit above and below this line
 constexpr float BACK_Y = 150.f;
@@ -168,7 +171,7 @@ void OptionsMenu::choose(bool fromSide)
         if (fromSide)
             break;
         done = true;
-        session->camera.moveTo({0.f, -180.f}, -90.f, {});
+        session->camera.moveTo(TITLE_VIEW_OFFSET, TITLE_VIEW_ANGLE, {});
         settings.changed = true;
         settings.save();
         selection = FULLSCREEN_ROW;

@@ -11,6 +11,9 @@
 
 namespace {
 constexpr unsigned LOGICAL_WIDTH = 320;
+// Leaving a run: the camera swings round to the side of the planet, then the title shows.
+const sf::Vector2f LEAVE_VIEW_OFFSET(160.f, 0.f);
+constexpr float LEAVE_VIEW_ANGLE = -90.f;
 constexpr float BUTTON_GAP = 16.f;      // logical pixels between the buttons
 constexpr float MOVE_CHANGE = 0.2f;
 constexpr float CONFIRM_CHANGE = 0.75f;
@@ -143,7 +146,7 @@ void PauseMenu::leaveToTitle()
         session->rulesThread.join();
     // Leaving a run is a save point: the run's kill and death counters are kept.
     session->settings.save();
-    session->camera.moveTo({160.f, 0.f}, -90.f, [] { currentScreen = Screen::Title; });
+    session->camera.moveTo(LEAVE_VIEW_OFFSET, LEAVE_VIEW_ANGLE, [] { currentScreen = Screen::Title; });
     active = false;
     selection = RESUME;
     showSelection();
