@@ -274,3 +274,25 @@ TEST_F(CreatureCrowd, HundredsOfCreaturesAndShotsLiveThroughTheSessionUpdate)
     }
     EXPECT_LT(game().objects.size(), 2000u);
 }
+
+TEST_F(CreatureCrowd, StompsWithoutAPlayerNeverFault)
+{
+    // The player can be gone (dead mid-stomp) by the time a creature is popped.
+    const Kind kinds[] = {kind::Seed,   kind::Acorn, kind::Temper, kind::Scrub,    kind::Bulb,
+                          kind::Cactus, kind::Plume, kind::Polyle, kind::HealthKit};
+    for (Kind k : kinds) {
+        SCOPED_TRACE(k);
+        game().objects.clear();
+        std::unique_ptr<Thing> made = game().buildFromRequest({k, 0.f, 0.f, kind::Seed, nullptr});
+        ASSERT_TRUE(made);
+        Thing& thing = *made;
+        game().addObject(std::move(made));
+        thing.pop();
+        thing.pop();
+        runUntil(thing, [&] { return thing.removed; }, 5.f);
+        if (k == kind::Seed)
+            EXPECT_FALSE(thing.dying);  // only knocked
+        else
+            EXPECT_TRUE(thing.removed) << "finished its death or burst";
+    }
+}
