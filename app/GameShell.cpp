@@ -1,0 +1,359 @@
+#include "app/GameShell.h"
+
+#include "app/Application.h"
+#include "app/Display.h"
+#include "app/ProcessState.h"
+#include "app/Shaders.h"
+#include "menus/LeaderboardScreen.h"
+#include "menus/Nursery.h"
+#include "menus/OptionsMenu.h"
+#include "menus/PauseMenu.h"
+#include "menus/TitleMenu.h"
+#include "session/GameStuff.h"
+#include "waves/GameMode.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace {
+constexpr float UNFOCUSED_FADE = 0.35f;
+constexpr float INTRO_WAIT = 5.f;            // seconds of focused time before the title move
+constexpr float INTRO_MOVE_STARTED = 100.f;  // the timer once the move has begun
+constexpr float INTRO_TIMER_LIMIT = 50.f;
+constexpr float INTRO_SKIP = 10.f;
+constexpr float INTRO_SKIP_CONFIRM = 0.75f;
+constexpr float INTRO_MOVE_TIME = 2.5f;
+constexpr float MENU_MOVE_TIME = 0.5f;
+constexpr float START_UP_PAUSE = 0.25f;
+constexpr unsigned PAD = 0, START_BUTTON = 7;
+const sf::Vector2f TITLE_VIEW_OFFSET(0.f, -180.f);
+constexpr float TITLE_VIEW_ANGLE = -90.f;
+
+GameShell* runningShell = nullptr;
+}
+
+GameShell* liveShell() { return runningShell; }
+
+GameShell::GameShell(const CommandLine& commandLine) : options(commandLine)
+{
+    online.setOfflineFlag(options.offline);
+}
+
+GameShell::~GameShell()
+{
+    destroyAll();
+    if (runningShell == this)
+        runningShell = nullptr;
+}
+
+float GameShell::frameTime(float elapsed, const CommandLine& commandLine)
+{
+    if (commandLine.fixedDt)
+        return *commandLine.fixedDt;
+    return std::min(elapsed, MAX_FRAME_TIME);
+}
+
+bool GameShell::startUp()
+{
+    runningShell = this;
+    if (online.init())
+        steamAvailable = true;
+    else
+        std::cerr << "Couldn't initialize steam.\n";
+
+    display::windowIcon().loadFromFile("im/icon.png");
+    SessionSetup setup;
+    setup.online = &online;
+    game = std::make_unique<GameStuff>(setup);
+    if (scripted)
+        game->input.devices = script.devices();
+    currentScreen = Screen::Intro;
+
+    display::createWindow(window, game->settings);
+    if (!display::createSceneTexture(*game)) {
+        std::cerr << display::SCENE_TEXTURE_FAILURE;
+        online.shutdown();
+        window.close();
+        game.reset();
+        return false;
+    }
+    display::placeSceneSprite(*game);
+
+    waveModePrototype = WaveMode::makePrototype(game.get());
+    game->waveModePrototype = waveModePrototype.get();
+
+    game->camera = Camera(game.get());
+    game->camera.parkForIntro();
+
+    const unsigned width = game->settings.windowWidth, height = game->settings.windowHeight;
+    title = std::make_unique<TitleMenu>(width, height, &window, game.get());
+    optionsMenu = std::make_unique<OptionsMenu>(width, height, &window, game.get());
+    nursery = std::make_unique<Nursery>(game.get(), &window);
+    pause = std::make_unique<PauseMenu>(game.get(), &window);
+    game->leaderboard->target = &window;
+
+    fadeShader.loadFromMemory(shaders::FADE, sf::Shader::Fragment);
+    silhouetteShader.loadFromMemory(shaders::SILHOUETTE, sf::Shader::Fragment);
+    silhouetteStates = sf::RenderStates(&silhouetteShader);
+
+    if (!options.fixedDt)
+        sf::sleep(sf::seconds(START_UP_PAUSE));
+    return true;
+}
+
+void GameShell::updateIntro(float dt)
+{
+    Camera& camera = game->camera;
+    if (introTimer >= INTRO_WAIT && introTimer < INTRO_TIMER_LIMIT) {
+        camera.moveDuration = INTRO_MOVE_TIME;
+        camera.moveTo(TITLE_VIEW_OFFSET, TITLE_VIEW_ANGLE, [this] {
+            currentScreen = Screen::Title;
+            game->camera.moveDuration = MENU_MOVE_TIME;
+        });
+        introTimer = INTRO_MOVE_STARTED;
+    } else if (introTimer < INTRO_WAIT) {
+        camera.parkForIntro();
+        introTimer += dt;
+        if (game->input.jump.change > INTRO_SKIP_CONFIRM)
+            introTimer = INTRO_SKIP;
+    }
+}
+
+bool GameShell::pauseHeld() const
+{
+    const InputDevices& devices = game->input.devices;
+    return devices.keyHeld(sf::Keyboard::Escape) ||
+           (devices.joystickConnected(PAD) && devices.buttonHeld(PAD, START_BUTTON));
+}
+
+void GameShell::updateScreen(float dt)
+{
+    if (currentScreen == Screen::Game) {
+        title->choice = TitleChoice::None;
+        if (!windowFocused)
+            return;
+        if (game->state != SessionState::Idle) {
+            game->update(dt);
+            if (game->state == SessionState::Idle) {
+                currentScreen = Screen::Title;
+                return;
+            }
+        }
+        if (pauseHeld())
+            currentScreen = Screen::Pause;
+        else if (game->leaderboardRequest)
+            currentScreen = Screen::Leaderboard;
+        return;
+    }
+    if (!windowFocused)
+        return;
+    switch (currentScreen) {
+    case Screen::Intro:
+        game->update(dt);
+        updateIntro(dt);
+        break;
+    case Screen::Title:
+        game->update(dt);
+        title->update(dt);
+        actOnTitleChoice();
+        break;
+    case Screen::Nursery:
+        game->update(dt);
+        nursery->update(&dt);
+        break;
+    case Screen::Options:
+        game->update(dt);
+        optionsMenu->update(dt);
+        if (optionsMenu->done) {
+            optionsMenu->done = false;
+            currentScreen = Screen::Title;
+        }
+        break;
+    case Screen::Leaderboard:
+        game->update(dt);
+        game->leaderboard->update(dt);
+        if (game->leaderboard->leaving)
+            currentScreen = Screen::Title;
+        break;
+    case Screen::Pause:
+        game->update(dt);
+        pause->update();
+        break;
+    case Screen::Game:
+        break;
+    }
+}
+
+void GameShell::actOnTitleChoice()
+{
+    switch (title->choice) {
+    case TitleChoice::StartNormal:
+    case TitleChoice::StartHard:
+        pause->activate();
+        game->startRun(title->choice == TitleChoice::StartHard);
+        break;
+    case TitleChoice::Leaderboard:
+        if (steamAvailable) {
+            game->leaderboard = std::make_unique<LeaderboardScreen>(game.get());
+            game->leaderboard->target = &window;
+            currentScreen = Screen::Leaderboard;
+        }
+        title->choice = TitleChoice::None;
+        break;
+    case TitleChoice::Nursery:
+        currentScreen = Screen::Nursery;
+        game->settings.bestiaryAlert = false;
+        game->settings.newAlert = false;
+        game->settings.save();
+        nursery->build();
+        title->choice = TitleChoice::None;
+        break;
+    case TitleChoice::Options:
+        currentScreen = Screen::Options;
+        title->choice = TitleChoice::None;
+        break;
+    case TitleChoice::Quit:
+        quitGame(*game);
+    case TitleChoice::None:
+        break;
+    }
+}
+
+void GameShell::drawFrame()
+{
+    fadeShader.setUniform("fade", !windowFocused || currentScreen == Screen::Pause ? UNFOCUSED_FADE : 1.f);
+    window.clear(sf::Color(0, 0, 0, 255));
+    game->draw();
+    window.draw(display::sceneSprite(), &fadeShader);
+    switch (currentScreen) {
+    case Screen::Title:
+        title->draw();
+        break;
+    case Screen::Options:
+        optionsMenu->draw(window);
+        break;
+    case Screen::Nursery:
+        nursery->draw();
+        break;
+    case Screen::Pause:
+        pause->draw(window);
+        break;
+    case Screen::Game:
+        if (game->layerTexture.getSize().x > 0)
+            display::compositeLayer(window, *game, game->layerTexture.getTexture(), sf::RenderStates(&fadeShader));
+        if (game->silhouetteTexture.getSize().x > 0)
+            display::compositeLayer(window, *game, game->silhouetteTexture.getTexture(), silhouetteStates);
+        break;
+    case Screen::Leaderboard:
+        game->leaderboard->target = &window;
+        game->leaderboard->draw();
+        break;
+    case Screen::Intro:
+        break;
+    }
+}
+
+void GameShell::saveScreenshot()
+{
+    sf::Texture capture;
+    if (!capture.create(window.getSize().x, window.getSize().y))
+        return;
+    capture.update(window);
+    if (!capture.copyToImage().saveToFile(options.screenshot))
+        std::cerr << "Couldn't write the screenshot " << options.screenshot << "\n";
+}
+
+bool GameShell::frame(float dt)
+{
+    sf::Event event;
+    while (window.pollEvent(event)) {
+        switch (event.type) {
+        case sf::Event::Closed:
+            shutDownOnClose();
+            return false;
+        case sf::Event::LostFocus:
+            windowFocused = false;
+            break;
+        case sf::Event::GainedFocus:
+            windowFocused = true;
+            break;
+        case sf::Event::KeyPressed:
+        case sf::Event::KeyReleased:
+            if (!scripted)
+                game->input.keyboardActivity = true;
+            break;
+        case sf::Event::JoystickButtonPressed:
+        case sf::Event::JoystickButtonReleased:
+        case sf::Event::JoystickMoved:
+            if (!scripted)
+                game->input.joystickActivity = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (scripted) {
+        const ScriptedInput::FrameResult result = script.apply(frameCount, game->input);
+        if (result.focusLost)
+            windowFocused = false;
+        if (result.focusGained)
+            windowFocused = true;
+        if (result.close) {
+            shutDownOnClose();
+            return false;
+        }
+    }
+
+    online.runCallbacks();
+    updateScreen(dt);
+    drawFrame();
+    ++frameCount;
+    const bool last = options.frames && frameCount >= *options.frames;
+    if (last && !options.screenshot.empty())
+        saveScreenshot();
+    window.display();
+    if (last)
+        window.close();
+    return true;
+}
+
+int GameShell::run()
+{
+    if (!startUp())
+        return -1;
+    sf::Clock clock;
+    while (window.isOpen()) {
+        const float dt = frameTime(clock.restart().asSeconds(), options);
+        if (!frame(dt))
+            return 0;
+    }
+    return shutDownAfterLoop();
+}
+
+int GameShell::shutDownAfterLoop()
+{
+    if (game)
+        game->settings.save();
+    online.shutdown();
+    window.close();
+    destroyAll();
+    return 0;
+}
+
+int GameShell::shutDownOnClose()
+{
+    online.shutdown();
+    window.close();
+    destroyAll();
+    return 0;
+}
+
+void GameShell::destroyAll()
+{
+    pause.reset();
+    nursery.reset();
+    optionsMenu.reset();
+    title.reset();
+    game.reset();
+    waveModePrototype.reset();
+}

@@ -1,0 +1,72 @@
+#pragma once
+// GameShell: what the entry point owns for the whole run (the online service, the session, the
+// window, the four menus, the wave-mode prototype, the two window shaders) and the frame loop
+// over the screens. Split into start-up, one frame and the ways out, so tests can drive it.
+#include "app/CommandLine.h"
+#include "app/ScriptedInput.h"
+#include "platform/OnlineService.h"
+
+#include <SFML/Graphics.hpp>
+
+#include <memory>
+
+class GameStuff;
+class TitleMenu;
+class OptionsMenu;
+class Nursery;
+class PauseMenu;
+class WaveMode;
+
+class GameShell {
+public:
+    static constexpr float MAX_FRAME_TIME = 0.1f;  // a longer frame is simulated as this long
+
+    explicit GameShell(const CommandLine& options);
+    ~GameShell();
+    GameShell(const GameShell&) = delete;
+    GameShell& operator=(const GameShell&) = delete;
+
+    // The clock's elapsed time clamped to the longest frame, or the fixed frame time of a tool run.
+    static float frameTime(float elapsed, const CommandLine& options);
+
+    // Start-up in order. Returns false (after the message) when the scene texture can't be made.
+    bool startUp();
+    // One frame: events, the online pump, the current screen's update, drawing, presenting.
+    // Returns false once the window's close button was pressed (the shell is then shut down).
+    bool frame(float dt);
+    // The loop until the window closes; returns the process's exit status.
+    int run();
+    // Leaving after the window closed by itself: save, online shutdown, close, destroy.
+    int shutDownAfterLoop();
+    // Leaving on the close button: no explicit save (the session saves what changed).
+    int shutDownOnClose();
+
+    CommandLine options;
+    OnlineService online;
+    std::unique_ptr<GameStuff> game;
+    sf::RenderWindow window;
+    std::unique_ptr<TitleMenu> title;
+    std::unique_ptr<OptionsMenu> optionsMenu;
+    std::unique_ptr<Nursery> nursery;
+    std::unique_ptr<PauseMenu> pause;
+    std::unique_ptr<WaveMode> waveModePrototype;
+    sf::Shader fadeShader;
+    sf::Shader silhouetteShader;
+    sf::RenderStates silhouetteStates;
+    ScriptedInput script;
+    bool scripted = false;
+    float introTimer = 0.f;
+    long frameCount = 0;
+
+private:
+    void updateIntro(float dt);
+    bool pauseHeld() const;
+    void updateScreen(float dt);
+    void actOnTitleChoice();
+    void drawFrame();
+    void saveScreenshot();
+    void destroyAll();
+};
+
+// The running shell, for the quit path that never returns.
+GameShell* liveShell();

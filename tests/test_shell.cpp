@@ -1,0 +1,141 @@
+// The frame loop over the screens, driven frame by frame in a private copy of the game folder.
+#include "app/GameShell.h"
+#include "app/ProcessState.h"
+#include "menus/TitleMenu.h"
+#include "session/GameStuff.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+TEST(ShellFrameTime, ClampAndFixedStep)
+{
+    CommandLine plain;
+    EXPECT_FLOAT_EQ(GameShell::frameTime(0.016f, plain), 0.016f);
+    EXPECT_FLOAT_EQ(GameShell::frameTime(0.1f, plain), 0.1f);
+    EXPECT_FLOAT_EQ(GameShell::frameTime(4.5f, plain), 0.1f) << "a stall becomes one 0.1 s step";
+    CommandLine fixed;
+    fixed.fixedDt = 0.02f;
+    EXPECT_FLOAT_EQ(GameShell::frameTime(4.5f, fixed), 0.02f);
+}
+
+namespace {
+constexpr float DT = 1.f / 60.f;
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "qbshellXXXXXX").string();
+        root = mkdtemp(pattern.data());
+        for (const char* entry : {"im", "fonts", "sound", "waves"})
+            fs::create_symlink(fs::path(QB_GAME_DIR) / entry, root / entry);
+        fs::current_path(root);
+        windowFocused = true;
+        steamAvailable = false;
+    }
+    void TearDown() override
+    {
+        shell.reset();
+        fs::current_path(previous);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    void start(const std::string& script)
+    {
+        CommandLine options;
+        options.offline = true;
+        options.fixedDt = DT;
+        shell = std::make_unique<GameShell>(options);
+        std::istringstream in(script);
+        std::string error;
+        ASSERT_TRUE(shell->script.parse(in, error)) << error;
+        shell->scripted = true;
+        ASSERT_TRUE(shell->startUp());
+    }
+
+    // Runs frames until the given frame count; false if the window closed on the way.
+    bool runUntil(long frame)
+    {
+        while (shell->frameCount < frame)
+            if (!shell->frame(DT))
+                return false;
+        return true;
+    }
+
+    fs::path previous, root;
+    std::unique_ptr<GameShell> shell;
+};
+}
+
+TEST_F(ShellTest, IntroWaitsFiveFocusedSecondsThenMovesToTheTitle)
+{
+    start("");
+    EXPECT_EQ(currentScreen, Screen::Intro);
+    runUntil(60 * 4);
+    EXPECT_EQ(currentScreen, Screen::Intro);
+    EXPECT_LT(shell->introTimer, 5.f);
+    runUntil(60 * 5 + 2);
+    EXPECT_EQ(shell->introTimer, 100.f) << "the move started once";
+    runUntil(60 * 5 + 2 + 60 * 2);
+    EXPECT_EQ(currentScreen, Screen::Intro) << "the screen changes only when the move arrives";
+    runUntil(60 * 5 + 2 + 60 * 3);
+    EXPECT_EQ(currentScreen, Screen::Title);
+    EXPECT_FLOAT_EQ(shell->game->camera.moveDuration, 0.5f);
+}
+
+TEST_F(ShellTest, ConfirmSkipsTheWaitAndFocusLossFreezesEverything)
+{
+    start("10 focus lost\n"
+          "70 focus gained\n"
+          "80 press Z\n"
+          "82 release Z\n");
+    runUntil(10);
+    const float before = shell->introTimer;
+    const sf::Vector2f propBefore = shell->game->titleProps[0].sprite.getPosition();
+    runUntil(70);
+    EXPECT_FALSE(windowFocused);
+    EXPECT_FLOAT_EQ(shell->introTimer, before) << "the intro timer stands still while unfocused";
+    EXPECT_EQ(shell->game->titleProps[0].sprite.getPosition(), propBefore);
+    runUntil(81);
+    EXPECT_TRUE(windowFocused);
+    EXPECT_FLOAT_EQ(shell->introTimer, 10.f) << "confirm jumps the timer";
+    runUntil(82);
+    EXPECT_FLOAT_EQ(shell->introTimer, 100.f) << "and the move starts on the next frame";
+}
+
+TEST_F(ShellTest, StartARunPauseWithEscapeAndLeaderboardNeedsThePlatform)
+{
+    start("10 press Z\n12 release Z\n"
+          // on the title (from about frame 165): the leaderboard is refused without the platform
+          "200 press Down\n202 release Down\n"
+          "210 press Return\n212 release Return\n"
+          "220 press Up\n222 release Up\n"
+          "230 press Return\n232 release Return\n"
+          "500 press Escape\n502 release Escape\n");
+    runUntil(215);
+    EXPECT_EQ(currentScreen, Screen::Title);
+    runUntil(240);
+    EXPECT_EQ(currentScreen, Screen::Game);
+    EXPECT_NE(shell->game->state, SessionState::Idle);
+    runUntil(499);
+    EXPECT_EQ(shell->game->state, SessionState::Playing);
+    EXPECT_NE(shell->game->findPlayer(), nullptr);
+    runUntil(501);
+    EXPECT_EQ(currentScreen, Screen::Pause);
+}
+
+TEST_F(ShellTest, TheCloseButtonEndsTheLoop)
+{
+    start("30 close\n");
+    EXPECT_TRUE(runUntil(30));
+    EXPECT_FALSE(shell->frame(DT));
+    EXPECT_FALSE(shell->window.isOpen());
+    EXPECT_TRUE(fs::exists(root / "save" / "data"));
+}
