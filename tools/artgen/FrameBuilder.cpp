@@ -103,6 +103,51 @@ void addOutline(Canvas& canvas, char key)
         }
 }
 
+// Square particles scattered round (cx, cy) at about `dist`, over `spread` degrees (upward unless 360).
+void drawBurst(Canvas& canvas, float cx, float cy, int count, float dist, float size, const std::string& keys,
+               int seed, float spread)
+{
+    const float start = spread >= 360.f ? 0.f : 270.f - spread / 2;
+    for (int i = 0; i < count && size >= 0.5f; ++i) {
+        const float angle = (start + (i + 0.2f + 0.6f * hash01(i, seed, 1)) * spread / count) * DEG;
+        const float r = dist * (0.65f + 0.35f * hash01(i, seed, 2));
+        const int s = std::max(1, static_cast<int>(std::lround(size * (0.7f + 0.6f * hash01(i, seed, 3)))));
+        const int px = static_cast<int>(std::floor(cx + r * std::cos(angle) - s / 2.f));
+        const int py = static_cast<int>(std::floor(cy + r * std::sin(angle) - s / 2.f));
+        for (int y = 0; y < s; ++y)
+            for (int x = 0; x < s; ++x)
+                canvas.set(px + x, py + y, keys[static_cast<size_t>(i) % keys.size()]);
+    }
+}
+
+// A ring whose keys take turns in eight arcs, turned by `phase` degrees (spinning shields).
+void drawRing(Canvas& canvas, float cx, float cy, float radius, float thick, const std::string& keys, float phase)
+{
+    canvas.forDisc(cx, cy, radius, [&](int x, int y, float d) {
+        if (d <= radius - thick)
+            return;
+        const float angle = std::atan2(y + 0.5f - cy, x + 0.5f - cx) / DEG + 180.f + phase;
+        const int arc = static_cast<int>(std::floor(angle / 45.f));
+        canvas.set(x, y, keys[static_cast<size_t>(((arc % 8) + 8) % 8) % keys.size()]);
+    });
+}
+
+// Tapering spikes pointing out of a circle.
+void drawSpikes(Canvas& canvas, float cx, float cy, float radius, float length, int count, char key, float phase)
+{
+    const float STEP = 0.4f, BASE_HALF_WIDTH = 1.2f;
+    for (int i = 0; i < count; ++i) {
+        const float angle = (phase + i * 360.f / count) * DEG;
+        const float nx = -std::sin(angle), ny = std::cos(angle);
+        for (float d = radius; d <= radius + length; d += STEP) {
+            const float half = (radius + length - d) / length * BASE_HALF_WIDTH;
+            for (float w = -half; w <= half; w += STEP)
+                canvas.set(static_cast<int>(std::floor(cx + d * std::cos(angle) + nx * w)),
+                           static_cast<int>(std::floor(cy + d * std::sin(angle) + ny * w)), key);
+        }
+    }
+}
+
 }  // namespace
 
 bool buildFrames(const ArtSource& source, const Palette& palette, const AnimSpec& spec, std::vector<Frame>& out)
@@ -227,37 +272,17 @@ bool buildFrames(const ArtSource& source, const Palette& palette, const AnimSpec
                     }
                 } else if (n == "burst") {
                     // count : distance : particle size : keys : seed : spread in degrees
-                    const int count = static_cast<int>(a.num(0, 8));
-                    const float dist = a.num(1, 4), size = a.num(2, 1);
                     const std::string keys = a.text(3, "w");
-                    const int seed = static_cast<int>(a.num(4, 1));
                     knownKeys(keys, "burst");
                     // Partial sprays point up (away from the ground); on the ground the default is one.
                     const float spread = a.num(5, spec.anchor == Anchor::Ground ? 150.f : 360.f);
-                    const float start = spread >= 360.f ? 0.f : 270.f - spread / 2;
-                    for (int i = 0; i < count && size >= 0.5f; ++i) {
-                        const float angle = (start + (i + 0.2f + 0.6f * hash01(i, seed, 1)) * spread / count) * DEG;
-                        const float r = dist * (0.65f + 0.35f * hash01(i, seed, 2));
-                        const int s = std::max(1, static_cast<int>(std::lround(size * (0.7f + 0.6f * hash01(i, seed, 3)))));
-                        const int px = static_cast<int>(std::floor(ex + r * std::cos(angle) - s / 2.f));
-                        const int py = static_cast<int>(std::floor(ey + r * std::sin(angle) - s / 2.f));
-                        for (int y = 0; y < s; ++y)
-                            for (int x = 0; x < s; ++x)
-                                canvas.set(px + x, py + y, keys[static_cast<size_t>(i) % keys.size()]);
-                    }
+                    drawBurst(canvas, ex, ey, static_cast<int>(a.num(0, 8)), a.num(1, 4), a.num(2, 1), keys,
+                              static_cast<int>(a.num(4, 1)), spread);
                 } else if (n == "ring") {
                     // radius : thickness : keys (cycled round the ring in 8 arcs) : phase in degrees
-                    const float r = a.num(0, 8), thick = a.num(1, 1);
                     const std::string keys = a.text(2, "w");
-                    const float phase = a.num(3, 0);
                     knownKeys(keys, "ring");
-                    canvas.forDisc(ex, ey, r, [&](int x, int y, float d) {
-                        if (d <= r - thick)
-                            return;
-                        const float angle = std::atan2(y + 0.5f - ey, x + 0.5f - ex) / DEG + 180.f + phase;
-                        const int arc = static_cast<int>(std::floor(angle / 45.f));
-                        canvas.set(x, y, keys[static_cast<size_t>(((arc % 8) + 8) % 8) % keys.size()]);
-                    });
+                    drawRing(canvas, ex, ey, a.num(0, 8), a.num(1, 1), keys, a.num(3, 0));
                 } else if (n == "disc") {
                     const float r = a.num(0, 4);
                     const std::string key = a.text(1, "w");
@@ -265,21 +290,9 @@ bool buildFrames(const ArtSource& source, const Palette& palette, const AnimSpec
                     canvas.forDisc(ex, ey, r, [&](int x, int y, float) { canvas.set(x, y, key[0]); });
                 } else if (n == "spikes") {
                     // inner radius : length : count : key : phase in degrees
-                    const float r = a.num(0, 8), length = a.num(1, 3);
-                    const int count = static_cast<int>(a.num(2, 8));
                     const std::string key = a.text(3, "w");
-                    const float phase = a.num(4, 0);
                     knownKeys(key, "spikes");
-                    for (int i = 0; i < count; ++i) {
-                        const float angle = (phase + i * 360.f / count) * DEG;
-                        for (float d = r; d <= r + length; d += 0.4f) {
-                            const float half = (r + length - d) / length * 1.2f;  // a tapering spike
-                            const float nx = -std::sin(angle), ny = std::cos(angle);
-                            for (float w = -half; w <= half; w += 0.4f)
-                                canvas.set(static_cast<int>(std::floor(ex + d * std::cos(angle) + nx * w)),
-                                           static_cast<int>(std::floor(ey + d * std::sin(angle) + ny * w)), key[0]);
-                        }
-                    }
+                    drawSpikes(canvas, ex, ey, a.num(0, 8), a.num(1, 3), static_cast<int>(a.num(2, 8)), key[0], a.num(4, 0));
                 } else if (n == "mound") {
                     // half width : height : key; a heap of earth on the ground line
                     const float w = a.num(0, 5), h = a.num(1, 2);
