@@ -184,16 +184,20 @@ TEST(WaveGenerator, PrintsTheGeneratedLine)
 }
 
 // Plays the list as a run does (each chosen record is removed when played) and returns the
-// progress values at which no wave was found.
-std::vector<double> walkRun(WaveMode& mode)
+// progress values at which no wave was found. Counts the waves that would unlock hard runs.
+std::vector<double> walkRun(WaveMode& mode, int* unlocking = nullptr)
 {
     std::vector<double> missing;
     mode.restart(false);
     while (true) {
-        if (mode.currentWave < 0)
+        if (mode.currentWave < 0) {
             missing.push_back(mode.progress);
-        else
+        } else {
+            const Wave& played = mode.waveList[static_cast<size_t>(mode.currentWave)];
+            if (unlocking && played.difficulty.first >= 0.5f && (mode.gauntletMode || played.boss != 0))
+                ++*unlocking;
             mode.waveList.erase(mode.waveList.begin() + mode.currentWave);
+        }
         if (mode.wavesFinished())
             return missing;
         mode.progress += 0.05;
@@ -211,8 +215,10 @@ TEST(WaveContent, EveryProgressOfARunFindsAWave)
         ASSERT_GE(normal.waveList.size(), 21u);
         float one = 1.f;
         normal.setLevel(one);
-        EXPECT_EQ(walkRun(normal), std::vector<double>{}) << "normal, seed " << seed;
+        int unlocking = 0;
+        EXPECT_EQ(walkRun(normal, &unlocking), std::vector<double>{}) << "normal, seed " << seed;
         EXPECT_GE(normal.progress, 1.0);
+        EXPECT_GE(unlocking, 1) << "a normal run must be able to unlock hard runs";
 
         // A hard run, then its next loop with the reloaded list appended to what is left.
         WaveMode hard(nullptr);
