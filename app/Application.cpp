@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/GameShell.h"
 #include "app/ProcessState.h"
+#include "app/Simulation.h"
 #include "platform/OnlineService.h"
 #include "session/GameStuff.h"
 #include "waves/WaveChecker.h"
@@ -62,6 +63,9 @@ int runQuillbarrow(int argc, char** argv)
         return checkWaves(options->wavesPath, std::cout, std::cerr);
     if (options->listAchievements || options->listLeaderboard)
         return listOnlineRecords(*options);
+
+    if (options->simulate)
+        return runSimulation(*options);
 
     auto shell = std::make_unique<GameShell>(*options);
     if (!options->inputScript.empty()) {

@@ -1,0 +1,97 @@
+#pragma once
+// PlaytestBot: an input source that plays the game through the same InputState a person uses.
+// It answers the reader's key questions from its own set of held keys and marks keyboard
+// activity whenever that set changes, exactly as real key events would. Each frame, before the
+// session update, it looks at the screen and the world and decides which keys to hold: on the
+// intro and the title it confirms Start (toggling the mode selector to hard when asked), in play
+// it chases plants and stomps them, chains combos with double jumps, drills when charged, dodges
+// shots and fumes and collects health kits, and on the game-over panel it waits for the panel,
+// moves to the menu button and leaves.
+//
+// Play decisions come from a small look-ahead: a few control plans (left, still, right; with or
+// without a jump press) are played forward for a fraction of a second on a simple model of the
+// player's motion against the nearby objects moving in straight lines, and the best-scoring plan
+// is taken. The plan is chosen again every frame.
+#include "app/InputState.h"
+#include "world/Kinds.h"
+
+#include <SFML/Window/Keyboard.hpp>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class GameStuff;
+class Player;
+class Thing;
+class TitleMenu;
+enum class Screen : int32_t;
+
+// The controls the bot wants in one frame of play.
+struct BotIntent {
+    int horizontal = 0;  // +1 holds Left (the polar angle grows), -1 holds Right
+    bool jump = false;
+    bool drill = false;
+    bool operator==(const BotIntent& o) const
+    {
+        return horizontal == o.horizontal && jump == o.jump && drill == o.drill;
+    }
+};
+
+class PlaytestBot {
+public:
+    static constexpr uint32_t DRILL_CHARGE = 25;  // the player's drill needs this many stomps
+
+    // `hard`: on the title, switch the mode selector to hard before starting.
+    explicit PlaytestBot(bool hard = false);
+
+    // The device answers to plug into the session's InputState (keyboard only, no controller).
+    // The answers read this bot, which must outlive the input reader that holds them.
+    InputDevices devices();
+
+    // One frame's decision, made before that frame's update. `title` may be null when the
+    // title screen is never shown (tests of play alone).
+    void act(GameStuff& game, Screen screen, const TitleMenu* title, float dt);
+
+    // The play decision on the world as it stands; dt is the frame time the world runs at.
+    BotIntent decidePlay(const GameStuff& game, float dt);
+
+    bool keyHeld(sf::Keyboard::Key key) const;
+    // Releases every key (marks activity when one was held).
+    void releaseAll(GameStuff& game);
+
+    bool wantHard = false;
+
+private:
+    enum Role : uint8_t { Target, Harmless, Kit, Hazard };
+    struct Seen {
+        float angle = 0.f;      // polar angle relative to the player, in [-180, 180]
+        float centre = 0.f;     // radius of the hit centre
+        float size = 0.f;       // hitSize
+        float angleVel = 0.f;   // estimated from the last frame
+        float radialVel = 0.f;
+        Role role = Target;
+    };
+    struct Track {
+        float angle = 0.f;
+        float centre = 0.f;
+        uint64_t frame = 0;
+    };
+    struct PlanResult {
+        float score = 0.f;
+    };
+
+    void setKeys(GameStuff& game, const std::vector<sf::Keyboard::Key>& keys);
+    void tap(GameStuff& game, sf::Keyboard::Key key);
+    void actTitle(GameStuff& game, const TitleMenu* title);
+    void actGameOver(GameStuff& game);
+    void look(const GameStuff& game, const Player& player, float dt);
+    float scorePlan(const GameStuff& game, const Player& player, int horizontal, bool press, float goal) const;
+    float goalAngle(const Player& player) const;
+
+    std::vector<sf::Keyboard::Key> held;
+    uint64_t frameCount = 0;
+    int tapCooldown = 0;
+    std::vector<Seen> seen;
+    std::unordered_map<const Thing*, Track> tracks;
+};

@@ -1,0 +1,400 @@
+#include "app/Simulation.h"
+
+#include "app/CommandLine.h"
+#include "app/ProcessState.h"
+#include "menus/TitleMenu.h"
+#include "platform/GameStats.h"
+#include "platform/OnlineService.h"
+#include "session/GameStuff.h"
+#include "waves/GameMode.h"
+#include "world/Player.h"
+
+#include <SFML/Graphics/RenderTarget.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+// A render target of the window's size that draws nothing: the title menu lays itself out from
+// its view, and the simulation never draws.
+class NullRenderTarget : public sf::RenderTarget {
+public:
+    explicit NullRenderTarget(sf::Vector2u size) : size(size) { initialize(); }
+    sf::Vector2u getSize() const override { return size; }
+    bool setActive(bool) override { return false; }
+
+private:
+    sf::Vector2u size;
+};
+
+namespace {
+// The intro, as the shell plays it: parked until confirm, then the move to the title view.
+constexpr float INTRO_WAIT = 5.f;
+constexpr float INTRO_TIMER_LIMIT = 50.f;
+constexpr float INTRO_SKIP = 10.f;
+constexpr float INTRO_MOVE_STARTED = 100.f;
+constexpr float INTRO_SKIP_CONFIRM = 0.75f;
+constexpr float INTRO_MOVE_TIME = 2.5f;
+constexpr float MENU_MOVE_TIME = 0.5f;
+constexpr float TITLE_VIEW_ANGLE = -90.f;
+const sf::Vector2f TITLE_VIEW_OFFSET(0.f, -180.f);
+// Getting from the title into play, or from the panel back to the title, never takes this long;
+// if it does the bot is stuck on a screen and the run is given up.
+constexpr double MENU_TIME_LIMIT = 120.0;
+constexpr double WAVE_STEP = 0.05;  // progress gained per wave
+constexpr double HALF_WAY = 0.5;
+constexpr float HARD_FIRST_LOOP_LEVEL = 2.f;
+
+std::string makeTempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "qbsimXXXXXX").string();
+    const char* made = mkdtemp(pattern.data());
+    return made ? made : "";
+}
+
+// Sends the game's standard-output traces to the error stream while it lives, so the standard
+// output holds only the simulation's lines.
+class TracesToErrorStream {
+public:
+    TracesToErrorStream() : saved(std::cout.rdbuf(std::cerr.rdbuf())) {}
+    ~TracesToErrorStream() { std::cout.rdbuf(saved); }
+    TracesToErrorStream(const TracesToErrorStream&) = delete;
+    TracesToErrorStream& operator=(const TracesToErrorStream&) = delete;
+    std::streambuf* original() const { return saved; }
+
+private:
+    std::streambuf* saved;
+};
+
+std::string fixed(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+} // namespace
+
+std::string kindName(Kind k)
+{
+    static const std::map<Kind, const char*> names = {
+        {0, "none"},
+        {kind::Seed, "Seed"},
+        {kind::Dolly, "Dolly"},
+        {kind::Acorn, "Acorn"},
+        {kind::Temper, "Temper"},
+        {kind::Scrub, "Scrub"},
+        {kind::Bulb, "Bulb"},
+        {kind::Cactus, "Cactus"},
+        {kind::Plume, "Plume"},
+        {kind::Polyle, "Polyle"},
+        {kind::Projectile, "Projectile"},
+        {kind::ProjectileH, "ProjectileH"},
+        {kind::ProjectileTemper, "ProjectileTemper"},
+        {kind::Missile, "Missile"},
+        {kind::TentacleSegment, "TentacleSegment"},
+        {kind::BossRoot, "BossRoot"},
+        {kind::TentacleHead, "TentacleHead"},
+        {kind::Bramble, "Bramble"},
+        {kind::BossNut, "BossNut"},
+        {kind::BossStem, "BossStem"},
+        {kind::BossVineHead, "BossVineHead"},
+        {kind::BossNutShell, "BossNutShell"},
+        {kind::HealthKit, "HealthKit"},
+        {kind::Fume, "Fume"},
+        {kind::ComboBanner, "ComboBanner"},
+        {kind::HurtBurst, "HurtBurst"},
+    };
+    const auto found = names.find(k);
+    if (found != names.end())
+        return found->second;
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(k));
+    return text;
+}
+
+const char* outcomeName(RunResult::Outcome outcome)
+{
+    switch (outcome) {
+    case RunResult::Won: return "won";
+    case RunResult::Died: return "died";
+    case RunResult::TimedOut: return "timeout";
+    case RunResult::Stuck: return "stuck";
+    }
+    return "?";
+}
+
+std::string formatRunLine(const RunResult& r)
+{
+    std::ostringstream line;
+    line << "run " << r.index << ": outcome=" << outcomeName(r.outcome) << " score=" << r.score
+         << " progress=" << fixed(r.progress, 2) << " waves=" << r.wavesCleared << " level=" << fixed(r.level, 0)
+         << " bestCombo=" << r.bestCombo << " kills=" << r.kills << " kitsCaught=" << r.kitsCaught
+         << " kitsMissed=" << r.kitsMissed << " cause=" << kindName(r.cause) << " sim=" << fixed(r.simSeconds, 2)
+         << "s wall=" << fixed(r.wallSeconds, 3) << "s";
+    return line.str();
+}
+
+std::string formatSummary(const std::vector<RunResult>& runs, const SimulationOptions& options)
+{
+    std::ostringstream out;
+    const size_t n = runs.size();
+    int won = 0, died = 0, timedOut = 0, stuck = 0, halfWay = 0;
+    double progressSum = 0.0, scoreSum = 0.0, wavesSum = 0.0, simSum = 0.0, wallSum = 0.0;
+    uint32_t bestScore = 0, bestCombo = 0;
+    std::vector<double> progresses;
+    std::map<std::string, int> causes;
+    for (const RunResult& r : runs) {
+        won += r.outcome == RunResult::Won;
+        died += r.outcome == RunResult::Died;
+        timedOut += r.outcome == RunResult::TimedOut;
+        stuck += r.outcome == RunResult::Stuck;
+        // A looped hard run has been past half way too.
+        halfWay += r.progress >= HALF_WAY - WAVE_STEP / 2 || r.outcome == RunResult::Won ||
+                   r.level > (options.hard ? HARD_FIRST_LOOP_LEVEL : 1.f);
+        progressSum += r.progress;
+        scoreSum += r.score;
+        wavesSum += r.wavesCleared;
+        simSum += r.simSeconds;
+        wallSum += r.wallSeconds;
+        bestScore = std::max(bestScore, r.score);
+        bestCombo = std::max(bestCombo, r.bestCombo);
+        progresses.push_back(r.progress);
+        if (r.outcome == RunResult::Died)
+            ++causes[kindName(r.cause)];
+    }
+    std::sort(progresses.begin(), progresses.end());
+    const double median = n == 0 ? 0.0
+                          : n % 2 ? progresses[n / 2]
+                                  : (progresses[n / 2 - 1] + progresses[n / 2]) / 2.0;
+    const double count = n == 0 ? 1.0 : static_cast<double>(n);
+    out << "summary: runs=" << n << " mode=" << (options.hard ? "hard" : "normal") << " seed=" << options.seed
+        << " won=" << won << " died=" << died << " timeout=" << timedOut << " stuck=" << stuck
+        << " halfway=" << halfWay << "/" << n << " meanProgress=" << fixed(progressSum / count, 3)
+        << " medianProgress=" << fixed(median, 3) << " meanWaves=" << fixed(wavesSum / count, 1)
+        << " meanScore=" << fixed(scoreSum / count, 0) << " bestScore=" << bestScore << " bestCombo=" << bestCombo
+        << "\n";
+    std::vector<std::pair<std::string, int>> sorted(causes.begin(), causes.end());
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    out << "deaths:";
+    if (sorted.empty())
+        out << " none";
+    for (const auto& [name, times] : sorted)
+        out << " " << name << "=" << times;
+    out << "\n";
+    out << "speed: sim=" << fixed(simSum, 1) << "s wall=" << fixed(wallSum, 3)
+        << "s ratio=" << fixed(wallSum > 0.0 ? simSum / wallSum : 0.0, 0)
+        << "x wallPerRun=" << fixed(wallSum / count, 3) << "s\n";
+    return out.str();
+}
+
+Simulation::Simulation(const SimulationOptions& o) : options(o), bot(o.hard) {}
+
+Simulation::~Simulation()
+{
+    title.reset();
+    if (online)
+        online->shutdown();
+    game.reset();
+    prototype.reset();
+    online.reset();
+    if (!folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+}
+
+bool Simulation::startUp()
+{
+    folder = makeTempFolder();
+    if (folder.empty()) {
+        std::cerr << "quillbarrow: cannot make a temporary folder for the simulation's save\n";
+        return false;
+    }
+    setClockSeedOverride(true, options.seed);
+    online = std::make_unique<OnlineService>(folder);
+    steamAvailable = online->init();
+
+    SessionSetup setup;
+    setup.online = online.get();
+    setup.saveFolder = folder;
+    game = std::make_unique<GameStuff>(setup);
+    game->input.devices = bot.devices();
+    // The bot can pick the hard mode on the title only once it is unlocked.
+    if (options.hard)
+        game->settings.endlessUnlocked = true;
+
+    prototype = WaveMode::makePrototype(game.get());
+    game->waveModePrototype = prototype.get();
+    game->camera = Camera(game.get());
+    game->camera.parkForIntro();
+    currentScreen = Screen::Intro;
+    windowFocused = true;
+
+    const sf::Vector2u size(game->settings.windowWidth, game->settings.windowHeight);
+    target = std::make_unique<NullRenderTarget>(size);
+    title = std::make_unique<TitleMenu>(size.x, size.y, target.get(), game.get());
+    return true;
+}
+
+void Simulation::updateIntro(float dt)
+{
+    Camera& camera = game->camera;
+    if (introTimer >= INTRO_WAIT && introTimer < INTRO_TIMER_LIMIT) {
+        camera.moveDuration = INTRO_MOVE_TIME;
+        camera.moveTo(TITLE_VIEW_OFFSET, TITLE_VIEW_ANGLE, [this] {
+            currentScreen = Screen::Title;
+            game->camera.moveDuration = MENU_MOVE_TIME;
+        });
+        introTimer = INTRO_MOVE_STARTED;
+    } else if (introTimer < INTRO_WAIT) {
+        camera.parkForIntro();
+        introTimer += dt;
+        if (game->input.jump.change > INTRO_SKIP_CONFIRM)
+            introTimer = INTRO_SKIP;
+    }
+}
+
+void Simulation::frame(float dt)
+{
+    bot.act(*game, currentScreen, title.get(), dt);
+    online->runCallbacks();
+    switch (currentScreen) {
+    case Screen::Intro:
+        game->update(dt);
+        updateIntro(dt);
+        break;
+    case Screen::Title:
+        game->update(dt);
+        title->update(dt);
+        if (title->choice == TitleChoice::StartNormal || title->choice == TitleChoice::StartHard)
+            game->startRun(title->choice == TitleChoice::StartHard);
+        else
+            title->choice = TitleChoice::None;  // the bot only ever starts
+        break;
+    case Screen::Game:
+        title->choice = TitleChoice::None;
+        if (game->state != SessionState::Idle) {
+            game->update(dt);
+            if (game->state == SessionState::Idle)
+                currentScreen = Screen::Title;
+        }
+        break;
+    default:
+        game->update(dt);
+        break;
+    }
+}
+
+void Simulation::leaveRun()
+{
+    // As the pause menu's way back to the title: no panel, the session idle again.
+    game->state = SessionState::Idle;
+    game->camera.moveTo(TITLE_VIEW_OFFSET, TITLE_VIEW_ANGLE, {});
+    currentScreen = Screen::Title;
+}
+
+RunResult Simulation::playRun(int index)
+{
+    const uint32_t runSeed = options.seed + static_cast<uint32_t>(index);
+    setClockSeedOverride(true, runSeed);
+    prototype->rng.seed(runSeed);
+
+    RunResult result;
+    result.index = index + 1;
+    const auto wallStart = std::chrono::steady_clock::now();
+    const float dt = options.frameTime;
+    const long menuFrameLimit = static_cast<long>(MENU_TIME_LIMIT / dt);
+    const long playFrameLimit = static_cast<long>(options.runTimeLimit / dt);
+
+    long menuFrames = 0, playFrames = 0;
+    bool playing = false, over = false;
+    uint32_t lastHealth = 0;
+    const auto snapshot = [&](RunResult::Outcome outcome) {
+        const Player* player = game->findPlayer();
+        result.outcome = outcome;
+        result.score = player ? player->score.get() : 0;
+        result.progress = game->modeProgress();
+        result.wavesCleared = static_cast<int>(std::lround(result.progress / WAVE_STEP));
+        result.level = game->modeLevel();
+        if (game->stats) {
+            result.bestCombo = game->stats->bestCombo;
+            result.kills = game->stats->kills;
+            result.kitsCaught = game->stats->kitsCaught;
+            result.kitsMissed = game->stats->kitsMissed;
+        }
+        result.simSeconds = playFrames * static_cast<double>(dt);
+    };
+
+    for (;;) {
+        frame(dt);
+        if (!playing && currentScreen == Screen::Game && game->state == SessionState::Playing) {
+            playing = true;
+            if (const Player* player = game->findPlayer())
+                lastHealth = player->health;
+        }
+        if (playing && !over) {
+            if (game->state == SessionState::Playing) {
+                ++playFrames;
+                if (const Player* player = game->findPlayer()) {
+                    if (player->health < lastHealth)
+                        result.cause = player->hurtBy;
+                    lastHealth = player->health;
+                }
+                if (playFrames >= playFrameLimit) {
+                    snapshot(RunResult::TimedOut);
+                    leaveRun();
+                    break;
+                }
+            } else if (game->state == SessionState::RunOver) {
+                const Player* player = game->findPlayer();
+                snapshot(player && player->health > 0 ? RunResult::Won : RunResult::Died);
+                over = true;
+                menuFrames = 0;
+            }
+        }
+        if (over && currentScreen == Screen::Title && game->state == SessionState::Idle)
+            break;
+        if (!playing || over) {
+            if (++menuFrames > menuFrameLimit) {
+                if (!over)
+                    snapshot(RunResult::Stuck);
+                else
+                    result.outcome = RunResult::Stuck;
+                leaveRun();
+                break;
+            }
+        }
+    }
+    bot.releaseAll(*game);
+    result.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    return result;
+}
+
+int runSimulation(const CommandLine& commandLine)
+{
+    SimulationOptions options;
+    options.runs = commandLine.simulate.value_or(1);
+    options.hard = commandLine.hard;
+    options.seed = commandLine.seed ? *commandLine.seed : static_cast<uint32_t>(std::time(nullptr));
+
+    TracesToErrorStream traces;
+    std::ostream out(traces.original());
+    Simulation simulation(options);
+    if (!simulation.startUp())
+        return 1;
+    std::vector<RunResult> runs;
+    for (int i = 0; i < options.runs; ++i) {
+        runs.push_back(simulation.playRun(i));
+        out << formatRunLine(runs.back()) << std::endl;
+    }
+    out << formatSummary(runs, options) << std::flush;
+    return 0;
+}
