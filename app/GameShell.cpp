@@ -271,11 +271,15 @@ bool GameShell::frame(float dt)
         case sf::Event::Closed:
             shutDownOnClose();
             return false;
+        // A scripted run takes its focus changes from the script alone, so that other windows
+        // on the same display (parallel test runs) cannot freeze it.
         case sf::Event::LostFocus:
-            windowFocused = false;
+            if (!scripted)
+                windowFocused = false;
             break;
         case sf::Event::GainedFocus:
-            windowFocused = true;
+            if (!scripted)
+                windowFocused = true;
             break;
         case sf::Event::KeyPressed:
         case sf::Event::KeyReleased:

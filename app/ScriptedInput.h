@@ -9,6 +9,7 @@
 //   <frame> button <N> down|up   controller 0 button N
 //   <frame> axis <X|Y|PovX|PovY> <position -100..100>
 //   <frame> focus lost|gained    <frame> close
+// While a script runs, the window's own focus events are ignored: the script decides.
 #include "app/InputState.h"
 
 #include <SFML/Window/Joystick.hpp>
