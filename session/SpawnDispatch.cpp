@@ -1,6 +1,7 @@
 // The spawn dispatch: which object each request kind builds, and from which of its fields.
 #include "session/GameStuff.h"
 
+#include "world/Boss.h"
 #include "world/Creatures.h"
 #include "world/Effects.h"
 #include "world/Plants.h"
@@ -102,6 +103,22 @@ std::unique_ptr<Thing> GameStuff::buildFromRequest(const SpawnRequest& r)
     case kind::HealthKit:
         return std::make_unique<HealthKit>(this, PolarPair{r.angle, planetRadius() + HEALTH_KIT_HEIGHT});
     // -- boss rows --
+    case kind::Dolly:
+        return std::make_unique<Dolly>(this, r.angle);
+    case kind::BossRoot:
+        return std::make_unique<BossRoot>(this, r.angle);
+    case kind::TentacleHead:
+        return std::make_unique<TentacleHead>(this, r.angle);
+    case kind::Bramble:
+        return std::make_unique<Bramble>(this, r.angle);
+    case kind::BossNut:
+        return std::make_unique<BossNut>(this, r.angle);
+    case kind::BossStem:
+        return std::make_unique<BossStem>(this, pair);
+    case kind::BossVineHead:
+        return std::make_unique<BossVineHead>(this, r.angle, r.payload == kind::NoPayload);
+    case kind::BossNutShell:
+        return std::make_unique<BossNutShell>(this, pair);
     case kind::ImpactClink:
         return effect("fx/impact_clink", kind::KillPoof);
     case kind::Fume: {
