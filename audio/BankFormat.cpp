@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <fstream>
 
 namespace audio {
@@ -83,7 +84,8 @@ bool readEvent(const json& j, const std::string& folder, EventDef& ev, std::stri
 {
     ev.path = j.at("path").get<std::string>();
     ev.oneshot = j.value("oneshot", true);
-    ev.priority = j.value("priority", 128);
+    // Read wide and clamped: a number beyond int (1e300) must not wrap to the lowest priority.
+    ev.priority = static_cast<int>(std::clamp(j.value("priority", 128.0), double(INT_MIN), double(INT_MAX)));
     ev.volume = j.value("volume", 1.f);
     ev.fadeOut = std::max(0.f, j.value("fadeOut", 0.2f));
     ev.bus = j.value("bus", "sfx");
