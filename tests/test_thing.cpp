@@ -77,8 +77,9 @@ TEST(ThingAnimation, StepTable)
         thing.stepAnimation(c.dt);
         EXPECT_EQ(thing.frame, c.frameAfter);
         EXPECT_EQ(calls, c.callbacks);
-        if (c.timeLeft >= 0.0)
+        if (c.timeLeft >= 0.0) {
             EXPECT_NEAR(thing.animTime, c.timeLeft, 1e-6);
+        }
     }
 }
 
