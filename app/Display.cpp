@@ -61,7 +61,7 @@ void createWindow(sf::RenderWindow& window, SaveData& settings)
 
 bool createSceneTexture(GameStuff& game)
 {
-    if (!game.sceneTexture.create(game.settings.windowWidth, game.settings.windowHeight, false))
+    if (!game.sceneTexture.create(game.settings.windowWidth, game.settings.windowHeight))  // no depth buffer
         return false;
     game.sceneTexture.setSmooth(true);
     return true;

@@ -64,9 +64,11 @@ TEST_F(SessionTest, UpdatePassCompactsInPlaceAndFeedsTheDying)
     EXPECT_EQ(ids(*game)[0], before);
     EXPECT_EQ(dying->updates, 0);
     EXPECT_EQ(dying->dyingUpdates, 1);
-    for (const auto& o : list)
-        if (o.get() != dying)
+    for (const auto& o : list) {
+        if (o.get() != dying) {
             EXPECT_EQ(static_cast<Probe*>(o.get())->updates, 1);
+        }
+    }
 }
 
 TEST_F(SessionTest, RequestsFromObjectsBecomeObjectsOneFrameLater)

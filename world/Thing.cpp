@@ -130,24 +130,29 @@ void Thing::showFrame(const Animation& animation)
     sprite.setOrigin(rect.width / 2.f, rect.height / 2.f);
 }
 
+bool Thing::walkFrames(const Animation& animation, float dt)
+{
+    if (frame >= animation.frames.size())
+        frame = 0;
+    animTime += dt;
+    for (;;) {
+        const double duration = animation.frames[frame].duration / animSpeed;
+        if (animTime < duration)
+            return false;
+        if (frame + 1 >= animation.frames.size())
+            return true;  // at most one end per step
+        animTime -= duration;
+        ++frame;
+    }
+}
+
 void Thing::stepAnimation(float dt)
 {
     if (!anim || anim->frames.empty())
         return;
-    if (frame >= anim->frames.size())
-        frame = 0;
-    animTime += dt;
-    for (;;) {
-        const double duration = anim->frames[frame].duration / animSpeed;
-        if (animTime < duration)
-            break;
-        if (frame + 1 < anim->frames.size()) {
-            animTime -= duration;
-            ++frame;
-            continue;
-        }
+    if (walkFrames(*anim, dt)) {
         if (looping) {
-            animTime -= duration;
+            animTime -= anim->frames[frame].duration / animSpeed;
             frame = 0;
         }
         if (onAnimEnd) {
@@ -158,7 +163,6 @@ void Thing::stepAnimation(float dt)
                 onAnimEnd = nullptr;
             callback();
         }
-        break;
     }
     if (anim)
         showFrame(*anim);
@@ -170,21 +174,8 @@ void Thing::stepDeath(float dt)
         removed = true;
         return;
     }
-    if (frame >= deathAnim->frames.size())
-        frame = 0;
-    animTime += dt;
-    for (;;) {
-        const double duration = deathAnim->frames[frame].duration / animSpeed;
-        if (animTime < duration)
-            break;
-        if (frame + 1 < deathAnim->frames.size()) {
-            animTime -= duration;
-            ++frame;
-            continue;
-        }
-        removed = true;
-        break;
-    }
+    if (walkFrames(*deathAnim, dt))
+        removed = true;  // the death stays on its last frame
     showFrame(*deathAnim);
 }
 

@@ -95,6 +95,8 @@ public:
     sf::Sprite sprite;
 
 private:
+    // Advances through the frames by dt; true when the last frame's time ran out in this step.
+    bool walkFrames(const Animation& animation, float dt);
     void showFrame(const Animation& animation);
     void placeSprite();
 };
