@@ -12,6 +12,8 @@
 
 class BossRun : public BossWorld {
 protected:
+    static constexpr int OPEN_FRAMES_BEFORE_STOMP = 20;  // the player takes a moment to land on it
+
     static void SetUpTestSuite()
     {
         SessionTest::SetUpTestSuite();
@@ -40,6 +42,8 @@ protected:
         game->input.devices.joystickConnected = [](unsigned) { return false; };
         game->runEndProcessed = false;
         game->gameOverTimer = 0.f;
+        game->camera.onArrive = nullptr;
+        game->camera.moving = false;  // following the player, as in play
     }
     void TearDown() override
     {
@@ -92,10 +96,13 @@ protected:
     int beatTheNut()
     {
         int hits = 0;
+        int openFrames = 0;
         frames(15.f, [&] { return countOf(kind::BossNut) == 0; }, [&] {
-            if (BossNut* nut = first<BossNut>(); nut && nut->state == BossNut::Open) {
+            BossNut* nut = first<BossNut>();
+            openFrames = nut && nut->state == BossNut::Open ? openFrames + 1 : 0;
+            if (openFrames > OPEN_FRAMES_BEFORE_STOMP) {
                 if (hits == 0)
-                    shot("nut_open");
+                    shot("nut_open", nut);
                 nut->pop();
                 ++hits;
             }
@@ -129,7 +136,7 @@ protected:
     }
 
     // QB_BOSS_SHOTS=<folder>: the composed scene as the window shows it, for looking at the fight.
-    void shot(const std::string& name)
+    void shot(const std::string& name, const Thing* focus = nullptr)
     {
         const char* dir = std::getenv("QB_BOSS_SHOTS");
         if (!dir)
@@ -139,7 +146,13 @@ protected:
             game->layerTexture.create(game->settings.windowWidth, game->settings.windowHeight);
             game->silhouetteTexture.create(game->settings.windowWidth, game->settings.windowHeight);
         }
-        game->camera.moving = false;
+        if (focus) {
+            const float a = focus->polar().first * DEG_TO_RAD;
+            const float d = game->planetRadius() + 30.f;
+            game->camera.view.setCenter(PLANET_CENTRE_X + d * std::cos(a), PLANET_CENTRE_Y + d * std::sin(a));
+            game->camera.view.setRotation(focus->rotation());
+            game->camera.view.setSize(320.f, 180.f);
+        }
         game->draw();
         game->sceneTexture.display();
         game->silhouetteTexture.display();
@@ -152,7 +165,6 @@ protected:
         out.display();
         sf::Image image = out.getTexture().copyToImage();
         image.flipHorizontally();
-        image.flipVertically();
         image.saveToFile(std::string(dir) + "/" + name + ".png");
     }
 
@@ -171,9 +183,11 @@ TEST_F(BossRun, NormalRunFromTheBossToTheVictoryPose)
     EXPECT_EQ(countOf(kind::BossVineHead), 2u);
     frames(2.f, [] { return false; });
     EXPECT_GT(countOf(kind::BossStem), 0u);
-    shot("1_nut_vines");
+    shot("1_nut_vines", first<BossNut>());
+    if (BossVineHead* vine = first<BossVineHead>())
+        shot("1_vine_head", vine);
     frames(1.f, [] { return false; });
-    shot("2_nut_later");
+    shot("2_nut_later", first<BossNut>());
 
     EXPECT_EQ(beatTheNut(), static_cast<int>(BossNut::HITS));
     ASSERT_EQ(countOf(kind::BossNut), 0u);
@@ -186,9 +200,9 @@ TEST_F(BossRun, NormalRunFromTheBossToTheVictoryPose)
 
     frames(2.f, [] { return false; });
     EXPECT_GT(countOf(kind::Dolly), 0u);
-    shot("3_tentacles_hop");
+    shot("3_tentacles_hop", first<TentacleHead>());
     frames(4.f, [] { return false; });
-    shot("4_tentacles_risen");
+    shot("4_tentacles_risen", first<TentacleHead>());
     beatTheTentacles(true);
     ASSERT_EQ(countOf(kind::TentacleHead), 0u);
     ASSERT_TRUE(frames(0.5f, [&] { return mode.phase == WaveMode::Complete; }));
