@@ -4,10 +4,12 @@
 #include "menus/TitleMenu.h"
 #include "session/GameStuff.h"
 #include "session/HudLayout.h"
+#include "world/Boss.h"
 #include "world/Player.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 using Key = sf::Keyboard::Key;
@@ -23,8 +25,9 @@ constexpr int TAP_GAP = 6;
 constexpr float PANEL_READ_TIME = 1.f;
 constexpr int32_t PANEL_MENU_BUTTON = 0;
 
-// What the bot looks at: objects this far round the rim either way.
-constexpr float SCAN_ANGLE = 100.f;
+// A plan can only meet objects this far round the rim either way (the fastest run for its
+// length, with room for the objects' own motion); the goal is chosen from the whole planet.
+constexpr float PLAN_REACH = 140.f;
 // Look-ahead of a plan and its step.
 constexpr float HORIZON = 0.7f;
 constexpr float STEP = 1.f / 30.f;
@@ -49,6 +52,9 @@ constexpr uint32_t FULL_HEALTH = 3;
 
 // Plan scores.
 constexpr float TARGET_VALUE = 100.f;
+constexpr float OPEN_NUT_VALUE = 300.f;  // the boss nut can only be hurt while open
+constexpr float CLOSED_NUT_VALUE = -50.f; // a stomp keeps it shut for longer and caps the combo
+constexpr float OBSTACLE_VALUE = 10.f;
 constexpr float HARMLESS_VALUE = 25.f;  // seeds and dollies: a bounce and a combo step
 constexpr float KIT_VALUE = 250.f;      // a kit while hurt
 constexpr float KIT_VALUE_FULL = 10.f;
@@ -57,15 +63,17 @@ constexpr float SHIELDED_HIT_COST = 150.f;  // the combo absorbs it but ends
 constexpr float LANDING_COST_PER_COMBO = 6.f;
 constexpr float GOAL_WEIGHT = 1.f;  // per degree left to the goal at the end of a plan
 constexpr float LATE_DISCOUNT = 0.5f;
-// Shots get a wider berth than the touch test: their paths are guessed.
-constexpr float HAZARD_ANGLE_MARGIN = 2.5f;
-constexpr float HAZARD_RADIUS_MARGIN = 4.f;
+// Shots get a slightly wider berth than the touch test.
+constexpr float HAZARD_ANGLE_MARGIN = 1.f;
+constexpr float HAZARD_RADIUS_MARGIN = 2.f;
 constexpr uint64_t TRACK_KEEP_FRAMES = 2;
 constexpr uint64_t TRACK_PRUNE_EVERY = 60;
 
-// Objects worth stomping, and the harmless ones that only give a bounce.
-constexpr Kind STOMP_KINDS = kind::PlantMask | kind::BossNut | kind::BossRoot | kind::BossStem;
+// Objects worth stomping, the harmless ones that only give a bounce, and the boss's bodies
+// that do nothing when stomped but hurt from the side.
+constexpr Kind STOMP_KINDS = kind::PlantMask;
 constexpr Kind HARMLESS_KINDS = kind::Seed | kind::Dolly;
+constexpr Kind OBSTACLE_KINDS = kind::BossRoot | kind::BossStem;
 
 float wrap180(float a)
 {
@@ -184,24 +192,36 @@ void PlaytestBot::look(const GameStuff& game, const Player& player, float dt)
         if (o == &player || o->removed || o->dying || !o->collidable || o->kind < kind::FirstCollidable)
             return;
         Role role;
-        if (o->kind == kind::HealthKit)
+        float value = 0.f;
+        if (o->kind == kind::HealthKit) {
             role = Kit;
-        else if (o->stompProof || o->kind == kind::Fume)
+            value = player.health < FULL_HEALTH ? KIT_VALUE : KIT_VALUE_FULL;
+        } else if (o->stompProof || o->kind == kind::Fume) {
             role = Hazard;
-        else if (o->kind & HARMLESS_KINDS)
+        } else if (o->kind & HARMLESS_KINDS) {
             role = Harmless;
-        else if (o->kind & STOMP_KINDS)
+            value = HARMLESS_VALUE;
+        } else if (o->kind & STOMP_KINDS) {
             role = Target;
-        else
+            value = TARGET_VALUE;
+        } else if (o->kind == kind::BossNut) {
+            const auto* nut = dynamic_cast<const BossNut*>(o);
+            const bool open = nut && nut->state == BossNut::Open;
+            role = open ? Target : Obstacle;
+            value = open ? OPEN_NUT_VALUE : CLOSED_NUT_VALUE;
+        } else if (o->kind & OBSTACLE_KINDS) {
+            role = Obstacle;
+            value = OBSTACLE_VALUE;
+        } else {
             return;  // effects of high kinds: banners, bursts
+        }
         const float angle = wrap180(o->polar().first - playerAngle);
-        if (std::fabs(angle) > SCAN_ANGLE)
-            return;
         Seen s;
         s.angle = angle;
         s.centre = o->radius + o->hitOffset;
         s.size = o->hitSize;
         s.role = role;
+        s.value = value;
         const float absolute = o->polar().first;
         auto found = tracks.find(o);
         if (found != tracks.end() && found->second.frame + 1 == frameCount && dt > 0.f) {
@@ -224,11 +244,13 @@ void PlaytestBot::look(const GameStuff& game, const Player& player, float dt)
 
 float PlaytestBot::goalAngle(const Player& player) const
 {
-    // Hurt: the nearest kit. Otherwise the nearest plant. NaN when there is nothing to go for.
+    // Hurt: the nearest kit. Otherwise the nearest plant, or else the boss's bodies (to wait by
+    // the closed nut). NaN when there is nothing to go for.
+    static constexpr Role ORDER[] = {Kit, Target, Obstacle};
     float best = NAN;
     const bool hurt = player.health < FULL_HEALTH;
-    for (int pass = hurt ? 0 : 1; pass < 2 && std::isnan(best); ++pass) {
-        const Role wanted = pass == 0 ? Kit : Target;
+    for (size_t pass = hurt ? 0 : 1; pass < std::size(ORDER) && std::isnan(best); ++pass) {
+        const Role wanted = ORDER[pass];
         for (const Seen& s : seen) {
             const float ahead = s.angle + s.angleVel * HORIZON;
             if (s.role == wanted && (std::isnan(best) || std::fabs(ahead) < std::fabs(best)))
@@ -238,7 +260,7 @@ float PlaytestBot::goalAngle(const Player& player) const
     return best;
 }
 
-float PlaytestBot::scorePlan(const GameStuff& game, const Player& player, int horizontal, bool press,
+float PlaytestBot::scorePlan(const GameStuff& game, const Player& player, int horizontal, int presses,
                              float goal) const
 {
     const float ground = game.planetRadius();
@@ -246,16 +268,16 @@ float PlaytestBot::scorePlan(const GameStuff& game, const Player& player, int ho
     float angle = 0.f, radius = player.radius;
     float speed = player.angularVel, radialSpeed = player.radialVel;
     uint32_t state = player.moveState;
-    bool canDouble = player.canDoubleJump;
     uint32_t combo = player.combo;
     const float blinkUntil = player.blinkTime;
     float graceUntil = player.stompGrace;
-    if (press) {
+    // A second press comes at the top of the first jump: the double jump reaches high plants.
+    bool doubleLeft = presses > 1;
+    if (presses > 0) {
         if (state == Player::Grounded) {
             radialSpeed = JUMP_SPEED;
         } else {
             radialSpeed = combo >= STRONG_COMBO ? DOUBLE_JUMP_SPEED_COMBO : DOUBLE_JUMP_SPEED;
-            canDouble = false;
         }
         state = Player::Rising;
     }
@@ -277,8 +299,12 @@ float PlaytestBot::scorePlan(const GameStuff& game, const Player& player, int ho
         }
         if (state == Player::Rising) {
             radialSpeed -= RISE_GRAVITY * STEP;
-            if (radialSpeed < 0.f)
+            if (radialSpeed < 0.f && doubleLeft) {
+                doubleLeft = false;
+                radialSpeed = combo >= STRONG_COMBO ? DOUBLE_JUMP_SPEED_COMBO : DOUBLE_JUMP_SPEED;
+            } else if (radialSpeed < 0.f) {
                 state = Player::Falling;
+            }
         } else if (state == Player::Falling) {
             radialSpeed -= FALL_GRAVITY * STEP;
         }
@@ -288,7 +314,6 @@ float PlaytestBot::scorePlan(const GameStuff& game, const Player& player, int ho
             radius = ground;
             radialSpeed = 0.f;
             state = Player::Grounded;
-            canDouble = true;
             score -= LANDING_COST_PER_COMBO * static_cast<float>(combo);
             combo = 0;
         }
@@ -298,24 +323,23 @@ float PlaytestBot::scorePlan(const GameStuff& game, const Player& player, int ho
             if (used[i])
                 continue;
             const Seen& o = seen[i];
+            if (std::fabs(o.angle) > PLAN_REACH)
+                continue;
             const float reach = size + o.size;
             const bool hazard = o.role == Hazard;
             const float gap = std::fabs(wrap180(o.angle + o.angleVel * t - angle));
             const float centre = o.centre + o.radialVel * t;
+            // Shots get a slightly wider berth than the touch test: their paths are guesses.
             if (gap > TOUCH_ANGLE_FACTOR * reach + (hazard ? HAZARD_ANGLE_MARGIN : 0.f) ||
                 std::fabs(radius - centre) > reach + (hazard ? HAZARD_RADIUS_MARGIN : 0.f))
                 continue;
             if (!hazard && radius > centre && radialSpeed <= 0.f) {
                 used[i] = 1;
-                const float value = o.role == Kit ? (player.health < FULL_HEALTH ? KIT_VALUE : KIT_VALUE_FULL)
-                                    : o.role == Harmless ? HARMLESS_VALUE
-                                                         : TARGET_VALUE;
-                score += value * weight;
+                score += o.value * weight;
                 ++combo;
                 radialSpeed = BOUNCE + (combo >= STRONG_COMBO ? BOUNCE_BONUS : 0.f);
                 state = Player::Rising;
-                canDouble = true;
-                graceUntil = t + STOMP_GRACE;
+                    graceUntil = t + STOMP_GRACE;
                 continue;
             }
             if (o.role == Kit || o.role == Harmless || blinkUntil > t || graceUntil > t)
@@ -324,7 +348,6 @@ float PlaytestBot::scorePlan(const GameStuff& game, const Player& player, int ho
             return score;
         }
     }
-    (void)canDouble;
     if (!std::isnan(goal))
         score -= GOAL_WEIGHT * std::fabs(wrap180(goal - angle));
     return score;
@@ -351,14 +374,16 @@ BotIntent PlaytestBot::decidePlay(const GameStuff& game, float dt)
     const bool keyWasUp = !player->jumpHeld;
     const bool canPress = keyWasUp && player->sinceBounce > JUMP_COOLDOWN &&
                           (state == Player::Grounded || (state == Player::Falling && player->canDoubleJump));
+    // Presses planned now: none, one, or (from the ground) one now and one at the top.
+    const int mostPresses = !canPress ? 0 : state == Player::Grounded ? 2 : 1;
     float best = -INFINITY;
-    for (int press = 0; press < (canPress ? 2 : 1); ++press)
+    for (int presses = 0; presses <= mostPresses; ++presses)
         for (int horizontal : {0, 1, -1}) {
-            const float score = scorePlan(game, *player, horizontal, press == 1, goal);
+            const float score = scorePlan(game, *player, horizontal, presses, goal);
             if (score > best) {
                 best = score;
                 intent.horizontal = horizontal;
-                intent.jump = press == 1;
+                intent.jump = presses > 0;
             }
         }
     // Keep holding through a rise for the full height.

@@ -63,7 +63,9 @@ public:
     bool wantHard = false;
 
 private:
-    enum Role : uint8_t { Target, Harmless, Kit, Hazard };
+    // Target: stomp it; Harmless: a bounce, never a hurt; Obstacle: a bounce from above but a hurt
+    // from the side (the closed boss nut, roots, stems); Hazard: hurts however it is touched.
+    enum Role : uint8_t { Target, Harmless, Obstacle, Kit, Hazard };
     struct Seen {
         float angle = 0.f;      // polar angle relative to the player, in [-180, 180]
         float centre = 0.f;     // radius of the hit centre
@@ -71,6 +73,7 @@ private:
         float angleVel = 0.f;   // estimated from the last frame
         float radialVel = 0.f;
         Role role = Target;
+        float value = 0.f;  // of a stomp on it
     };
     struct Track {
         float angle = 0.f;
@@ -86,7 +89,7 @@ private:
     void actTitle(GameStuff& game, const TitleMenu* title);
     void actGameOver(GameStuff& game);
     void look(const GameStuff& game, const Player& player, float dt);
-    float scorePlan(const GameStuff& game, const Player& player, int horizontal, bool press, float goal) const;
+    float scorePlan(const GameStuff& game, const Player& player, int horizontal, int presses, float goal) const;
     float goalAngle(const Player& player) const;
 
     std::vector<sf::Keyboard::Key> held;

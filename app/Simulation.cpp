@@ -59,18 +59,44 @@ std::string makeTempFolder()
     return made ? made : "";
 }
 
-// Sends the game's standard-output traces to the error stream while it lives, so the standard
-// output holds only the simulation's lines.
+// Sends everything the game writes to the standard output (its traces, through any library) to
+// the error stream while it lives; the simulation's own lines go to the real standard output.
 class TracesToErrorStream {
 public:
-    TracesToErrorStream() : saved(std::cout.rdbuf(std::cerr.rdbuf())) {}
-    ~TracesToErrorStream() { std::cout.rdbuf(saved); }
+    TracesToErrorStream()
+    {
+        std::cout.flush();
+        std::fflush(stdout);
+        realOutput = dup(STDOUT_FILENO);
+        if (realOutput >= 0)
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
+    ~TracesToErrorStream()
+    {
+        std::cout.flush();
+        std::fflush(stdout);
+        if (realOutput >= 0) {
+            dup2(realOutput, STDOUT_FILENO);
+            close(realOutput);
+        }
+    }
     TracesToErrorStream(const TracesToErrorStream&) = delete;
     TracesToErrorStream& operator=(const TracesToErrorStream&) = delete;
-    std::streambuf* original() const { return saved; }
+
+    void print(const std::string& text) const
+    {
+        const int fd = realOutput >= 0 ? realOutput : STDOUT_FILENO;
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = write(fd, text.data() + done, text.size() - done);
+            if (n <= 0)
+                return;
+            done += static_cast<size_t>(n);
+        }
+    }
 
 private:
-    std::streambuf* saved;
+    int realOutput = -1;
 };
 
 std::string fixed(double value, int decimals)
@@ -292,6 +318,19 @@ void Simulation::frame(float dt)
     }
 }
 
+void Simulation::reportLeftovers(int index) const
+{
+    // What kept the run going: the creatures still in the world (a diagnostic line).
+    std::map<std::string, int> left;
+    for (const auto& object : game->objects)
+        if (object->kind >= kind::FirstCollidable && object->kind != kind::Player && !object->dying)
+            ++left[kindName(object->kind)];
+    std::cerr << "simulation: run " << index << " timed out with";
+    for (const auto& [name, count] : left)
+        std::cerr << " " << name << "=" << count;
+    std::cerr << "\n";
+}
+
 void Simulation::leaveRun()
 {
     // As the pause menu's way back to the title: no panel, the session idle again.
@@ -349,6 +388,7 @@ RunResult Simulation::playRun(int index)
                 }
                 if (playFrames >= playFrameLimit) {
                     snapshot(RunResult::TimedOut);
+                    reportLeftovers(result.index);
                     leaveRun();
                     break;
                 }
@@ -386,15 +426,14 @@ int runSimulation(const CommandLine& commandLine)
     options.seed = commandLine.seed ? *commandLine.seed : static_cast<uint32_t>(std::time(nullptr));
 
     TracesToErrorStream traces;
-    std::ostream out(traces.original());
     Simulation simulation(options);
     if (!simulation.startUp())
         return 1;
     std::vector<RunResult> runs;
     for (int i = 0; i < options.runs; ++i) {
         runs.push_back(simulation.playRun(i));
-        out << formatRunLine(runs.back()) << std::endl;
+        traces.print(formatRunLine(runs.back()) + "\n");
     }
-    out << formatSummary(runs, options) << std::flush;
+    traces.print(formatSummary(runs, options));
     return 0;
 }

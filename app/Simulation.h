@@ -75,6 +75,7 @@ public:
 private:
     void updateIntro(float dt);
     void leaveRun();
+    void reportLeftovers(int index) const;
 };
 
 // Short names of the kinds that can deal a hit ("Scrub", "ProjectileH", ...); "none" for 0.

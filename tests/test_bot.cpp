@@ -1,0 +1,185 @@
+// The playtest bot's decisions on built situations: it plays through the input reader exactly as
+// keys would, so each test runs the bot and the session together frame by frame.
+#include "app/PlaytestBot.h"
+#include "test_player_world.h"
+#include "world/Plants.h"
+#include "world/Projectiles.h"
+
+#include <functional>
+
+namespace {
+// Rules that plant nothing, so a test's world holds only what it builds.
+class QuietMode : public GameMode {
+public:
+    explicit QuietMode(GameStuff* game) : GameMode(game) {}
+    void update(float) override {}
+};
+}
+
+class BotTest : public PlayerWorld {
+protected:
+    void SetUp() override
+    {
+        savedMode = std::move(game().mode);
+        game().mode = std::make_unique<QuietMode>(&game());
+        freshWorld();
+    }
+    // An empty world and a new bot at the keys (for cases played one after another).
+    void freshWorld()
+    {
+        PlayerWorld::SetUp();
+        bot = PlaytestBot();
+        game().input.devices = bot.devices();
+    }
+    void TearDown() override
+    {
+        game().mode = std::move(savedMode);
+        PlayerWorld::TearDown();
+    }
+
+    // Frames of the bot deciding and the session updating, until `done` or the time runs out.
+    void play(float seconds, const std::function<bool()>& done = [] { return false; })
+    {
+        for (float t = 0.f; t < seconds && !done(); t += DT) {
+            bot.act(game(), Screen::Game, nullptr, DT);
+            game().update(DT);
+        }
+    }
+    // The same frames with nobody at the keys.
+    void idle(float seconds)
+    {
+        for (float t = 0.f; t < seconds; t += DT)
+            game().update(DT);
+    }
+    // A player standing at `angle` with its real hit size.
+    Player& standingPlayer(float angle = 0.f)
+    {
+        Player& player = addPlayer(angle);
+        player.hitSize = player.frameHeight() / 2.f;
+        return player;
+    }
+
+    PlaytestBot bot;
+    std::unique_ptr<GameMode> savedMode;
+};
+
+TEST_F(BotTest, RunsTowardsAPlantAheadAndLandsOnIt)
+{
+    for (float side : {1.f, -1.f}) {
+        SCOPED_TRACE(side);
+        freshWorld();
+        Player& player = standingPlayer();
+        // The acorn's request angle is half a turn from where it stands.
+        game().addObject(std::make_unique<Acorn>(&game(), 180.f + 25.f * side, ground()));
+
+        const BotIntent first = bot.decidePlay(game(), DT);
+        EXPECT_EQ(first.horizontal, side > 0.f ? 1 : -1);
+
+        play(4.f, [] { return game().stats->kills > 0; });
+        EXPECT_EQ(game().stats->kills, 1u) << "the acorn was not stomped";
+        EXPECT_EQ(player.health, 3u);
+    }
+}
+
+TEST_F(BotTest, GetsOutOfTheWayOfShots)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> build;
+    };
+    const Case cases[] = {
+        {"a ground shot rolling at the player",
+         [] {
+             auto shot = std::make_unique<ProjectileH>(&game(), PolarPair{0.f, 0.f});
+             placeAt(*shot, 14.f, ground() + ProjectileH::LIFT);
+             shot->forward = false;  // rolls towards smaller angles, at the player
+             game().addObject(std::move(shot));
+         }},
+        // From a high orbit: time to see its speed and run clear of it from a standstill.
+        {"a shot falling straight onto the player",
+         [] {
+             auto shot = std::make_unique<ProjectileTemper>(&game(), PolarPair{0.f, ground() + 80.f}, 0.f);
+             placeAt(*shot, 0.f, ground() + 80.f);
+             game().addObject(std::move(shot));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Nobody at the keys: the shot hits, so the situation is a real threat.
+        freshWorld();
+        Player& still = standingPlayer();
+        c.build();
+        idle(1.5f);
+        EXPECT_LT(still.health, 3u) << "the built shot never reaches a player who stands still";
+
+        freshWorld();
+        Player& player = standingPlayer();
+        c.build();
+        play(1.5f);
+        EXPECT_EQ(player.health, 3u);
+        EXPECT_LE(player.blinkTime, 0.f) << "the bot was hit";
+    }
+}
+
+TEST_F(BotTest, DrillsWhenChargedAndNotBefore)
+{
+    Player& player = standingPlayer();
+    player.drillCharge = PlaytestBot::DRILL_CHARGE - 1;
+    EXPECT_FALSE(bot.decidePlay(game(), DT).drill);
+
+    player.drillCharge = PlaytestBot::DRILL_CHARGE;
+    EXPECT_TRUE(bot.decidePlay(game(), DT).drill);
+    play(DT);
+    EXPECT_EQ(player.moveState, Player::DrillRise);
+}
+
+TEST_F(BotTest, CatchesAFallingKitWhenHurt)
+{
+    Player& player = standingPlayer();
+    player.health = 2;
+    // A kit's request angle is half a turn from where it falls.
+    game().addObject(std::make_unique<HealthKit>(&game(), PolarPair{180.f + 15.f, ground() + 60.f}));
+    play(6.f, [] { return game().stats->kitsCaught > 0; });
+    EXPECT_EQ(game().stats->kitsCaught, 1u);
+    EXPECT_EQ(player.health, 3u);
+}
+
+TEST_F(BotTest, KeysChangeOnlyWithActivityAndArriveThroughTheReader)
+{
+    standingPlayer();
+    game().addObject(std::make_unique<Acorn>(&game(), 180.f + 30.f, ground()));
+    game().input.keyboardActivity = false;
+    bot.act(game(), Screen::Game, nullptr, DT);
+    EXPECT_TRUE(bot.keyHeld(sf::Keyboard::Left));
+    EXPECT_TRUE(game().input.keyboardActivity);
+    game().update(DT);
+    EXPECT_FLOAT_EQ(game().input.horizontal.value, 1.f);
+
+    // Same keys in the next frame: no event, as with a key simply held down.
+    bot.act(game(), Screen::Game, nullptr, DT);
+    EXPECT_FALSE(game().input.keyboardActivity);
+}
+
+TEST_F(BotTest, LeavesTheGameOverPanelByTheMenuButtonOnceItIsShown)
+{
+    standingPlayer();
+    game().state = SessionState::RunOver;
+    game().gameOverTimer = 0.f;
+    game().gameOverChoice = 1;  // restart, where the panel starts
+
+    // While the panel is still coming up the bot touches nothing (a press would skip it).
+    for (int i = 0; i < 30; ++i) {
+        bot.act(game(), Screen::Game, nullptr, DT);
+        EXPECT_FALSE(bot.keyHeld(sf::Keyboard::Return));
+        game().update(DT);
+    }
+    EXPECT_EQ(game().state, SessionState::RunOver);
+
+    game().gameOverTimer = 10.f;
+    for (int i = 0; i < 120 && game().state == SessionState::RunOver; ++i) {
+        bot.act(game(), Screen::Game, nullptr, DT);
+        game().update(DT);
+    }
+    EXPECT_EQ(game().state, SessionState::Idle);
+    EXPECT_EQ(game().gameOverChoice, 0);
+}
