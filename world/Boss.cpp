@@ -11,8 +11,9 @@
 namespace {
 constexpr float HALF_TURN = 180.f;
 constexpr float FULL_TURN = 360.f;
+constexpr float QUARTER_TURN = 90.f;
 constexpr float RAD_TO_DEG = 57.2958f;
-constexpr float PI_DEGREES = 3.14159f;  // atan2 results are turned into degrees with this
+constexpr float PI_APPROX = 3.14159f;  // turns atan2 results into degrees (with HALF_TURN)
 
 // Hit shapes and heights, in frame heights.
 constexpr float NUT_HIT = 2.25f;
@@ -253,7 +254,7 @@ void BossVineHead::update(float dt)
         dirX = leanLeft ? -0.5f : 0.5f;
         dirY = 0.5f;
         move(RISE_SPEED * dirX * dt, RISE_SPEED * dirY * dt);
-        drawTilt = wrapHalf(-std::atan2(dirY, dirX) * HALF_TURN / PI_DEGREES) + 90.f;
+        drawTilt = wrapHalf(-std::atan2(dirY, dirX) * HALF_TURN / PI_APPROX) + QUARTER_TURN;
         layStems(before.first, before.second);
         if (timer >= RISE_TIME) {
             state = Aiming;
@@ -266,7 +267,7 @@ void BossVineHead::update(float dt)
         if (const Player* player = game->findPlayer()) {
             const float dr = player->radius - radius;
             const float da = wrapHalf(player->polar().first - before.first);
-            drawTilt = wrapHalf(-std::atan2(dr, da) * HALF_TURN / PI_DEGREES) + 90.f;
+            drawTilt = wrapHalf(-std::atan2(dr, da) * HALF_TURN / PI_APPROX) + QUARTER_TURN;
             dirX = da;
             dirY = dr;
         }
@@ -406,7 +407,7 @@ void TentacleSegment::hop(float dt)
     const float t = timer;
     const float side = firstHead ? -1.f : 1.f;
     const float arc = 2.f * t - 1.f;
-    drawTilt = std::atan(8.f * t - 4.f) * RAD_TO_DEG * side - 90.f;
+    drawTilt = std::atan(8.f * t - 4.f) * RAD_TO_DEG * side - QUARTER_TURN;
     hopTo(game->planetRadius() + HOP_HEIGHT * (1.f - arc * arc), dt);
 }
 
@@ -424,7 +425,7 @@ void TentacleSegment::smallHop(float dt)
     }
     const float t = timer;
     const float arc = 4.f * t - 1.f;
-    drawTilt = std::atan(16.f * t - 4.f) * RAD_TO_DEG - 90.f;
+    drawTilt = std::atan(16.f * t - 4.f) * RAD_TO_DEG - QUARTER_TURN;
     hopTo(game->planetRadius() + SMALL_HOP_HEIGHT * (1.f - arc * arc), dt);
 }
 
