@@ -59,6 +59,8 @@ constexpr float HARMLESS_VALUE = 25.f;  // seeds and dollies: a bounce and a com
 constexpr float KIT_VALUE = 250.f;      // a kit while hurt
 constexpr float KIT_VALUE_FULL = 10.f;
 constexpr float HIT_COST = 1000.f;
+// At full health a hit is worth risking to get at plants that guard themselves (scrubs in a row).
+constexpr float HIT_COST_HEALTHY = 300.f;
 constexpr float SHIELDED_HIT_COST = 150.f;  // the combo absorbs it but ends
 constexpr float LANDING_COST_PER_COMBO = 6.f;
 constexpr float GOAL_WEIGHT = 1.f;  // per degree left to the goal at the end of a plan
@@ -344,7 +346,10 @@ float PlaytestBot::scorePlan(const GameStuff& game, const Player& player, int ho
             }
             if (o.role == Kit || o.role == Harmless || blinkUntil > t || graceUntil > t)
                 continue;
-            score -= (combo > SHIELD_COMBO ? SHIELDED_HIT_COST : HIT_COST) * weight;
+            const float cost = combo > SHIELD_COMBO ? SHIELDED_HIT_COST
+                               : player.health >= FULL_HEALTH ? HIT_COST_HEALTHY
+                                                              : HIT_COST;
+            score -= cost * weight;
             return score;
         }
     }
