@@ -85,6 +85,7 @@ GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), ca
         stats->findBoard();
 
     mode = std::make_unique<GameMode>(this);
+    snapshotMode();
     audio = std::make_unique<SessionAudio>(state, settings.musicOn);
 
     assets.loadFallbackOrExit();
@@ -230,9 +231,29 @@ Thing* GameStuff::findFirstOfKinds(Kind mask) const
     return nullptr;
 }
 
-float GameStuff::modeLevel() const { return mode ? mode->level() : 1.f; }
+void GameStuff::snapshotMode()
+{
+    if (!mode)
+        return;
+    modeSnapshot.level = mode->level();
+    modeSnapshot.progress = mode->progress;
+    modeSnapshot.seedSpeed = mode->seedSpeed();
+}
 
-double GameStuff::modeProgress() const { return mode ? mode->progress : 0.0; }
+float GameStuff::modeLevel() const
+{
+    return mode && state != SessionState::Starting ? mode->level() : modeSnapshot.level;
+}
+
+double GameStuff::modeProgress() const
+{
+    return mode && state != SessionState::Starting ? mode->progress : modeSnapshot.progress;
+}
+
+float GameStuff::modeSeedSpeed() const
+{
+    return mode && state != SessionState::Starting ? mode->seedSpeed() : modeSnapshot.seedSpeed;
+}
 
 void GameStuff::buildSky()
 {

@@ -60,9 +60,11 @@ public:
     float planetRadius() const { return hardMode ? HARD_PLANET_RADIUS : NORMAL_PLANET_RADIUS; }
     float hudScale() const { return static_cast<float>(settings.windowWidth) / LOGICAL_WIDTH; }
     void onKill();
-    // The current mode's level (1 normal, 2 and up hard) and run progress.
+    // The current mode's level (1 normal, 2 and up hard), run progress and seed speed. While a
+    // run is starting the rules thread owns the new mode, so these answer from the last frame.
     float modeLevel() const;
     double modeProgress() const;
+    float modeSeedSpeed() const;
     // Builds the object a request names (the spawn dispatch).
     std::unique_ptr<Thing> buildFromRequest(const SpawnRequest& request);
 
@@ -90,6 +92,12 @@ public:
     int32_t gameOverChoice = 1;
     uint32_t xpAtStart = 0;
     uint32_t unlocksAtStart = 0;
+    // What objects last read of the mode, kept for the frames in which the rules thread has it.
+    struct ModeSnapshot {
+        float level = 1.f;
+        double progress = 0.0;
+        float seedSpeed = 1.f;
+    } modeSnapshot;
     // The wave mode every run copies; owned by the entry point.
     const WaveMode* waveModePrototype = nullptr;
 
@@ -141,6 +149,7 @@ public:
 private:
     void runGameOverSteps(float dt, bool& endFrame);
     void updateObjects(float dt);
+    void snapshotMode();
     void drainSpawnQueue();
     void updateMusicParameters();
     void updatePlayerHud(float dt);

@@ -70,6 +70,7 @@ void GameStuff::update(float dt)
     if (state != SessionState::Starting) {
         mode->update(dt);
         progressMirror = static_cast<float>(mode->progress);
+        snapshotMode();
     }
 
     drainSpawnQueue();

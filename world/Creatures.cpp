@@ -111,7 +111,7 @@ Seed::Seed(GameStuff* owner, float angle, float height, Kind plant) : Thing(owne
     stepAnimation(0.f);
     hitSize = frameHeight() / SEED_HIT_FALLING;
     hitOffset = 0.f;
-    speed = game->mode ? game->mode->seedSpeed() : 1.f;
+    speed = game->modeSeedSpeed();
     sprite.scale(-1.f, 1.f);
 }
 
