@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,8 +66,9 @@ struct TestBank {
     std::string bank;
     TestBank()
     {
-        dir = (std::filesystem::temp_directory_path() / "quill_audio_test").string();
-        std::filesystem::create_directories(dir);
+        // A folder of this process's own: test shards run side by side.
+        std::string pattern = (std::filesystem::temp_directory_path() / "quill_audio_testXXXXXX").string();
+        dir = mkdtemp(pattern.data());
         writeTone(dir + "/beep.wav", 0.1f, 440.f, 0.5f);
         writeTone(dir + "/loop.wav", 0.2f, 220.f, 0.5f);   // 44 whole cycles: a clean loop
         writeTone(dir + "/pad.wav", 1.0f, 330.f, 0.5f);
@@ -75,6 +77,13 @@ struct TestBank {
         std::filesystem::copy_file(std::string(QB_TEST_DATA) + "/audio/Test.bank", bank,
                                    std::filesystem::copy_options::overwrite_existing);
     }
+    ~TestBank()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    TestBank(const TestBank&) = delete;
+    TestBank& operator=(const TestBank&) = delete;
 };
 
 inline std::unique_ptr<audio::System> manualSystem()
