@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/Display.h"
+#include "app/IntroTimer.h"
 #include "app/ProcessState.h"
 #include "app/Shaders.h"
 #include "menus/LeaderboardScreen.h"
@@ -17,17 +18,8 @@
 
 namespace {
 constexpr float UNFOCUSED_FADE = 0.35f;
-constexpr float INTRO_WAIT = 5.f;            // seconds of focused time before the title move
-constexpr float INTRO_MOVE_STARTED = 100.f;  // the timer once the move has begun
-constexpr float INTRO_TIMER_LIMIT = 50.f;
-constexpr float INTRO_SKIP = 10.f;
-constexpr float INTRO_SKIP_CONFIRM = 0.75f;
-constexpr float INTRO_MOVE_TIME = 2.5f;
-constexpr float MENU_MOVE_TIME = 0.5f;
 constexpr float START_UP_PAUSE = 0.25f;
 constexpr unsigned PAD = 0, START_BUTTON = 7;
-const sf::Vector2f TITLE_VIEW_OFFSET(0.f, -180.f);
-constexpr float TITLE_VIEW_ANGLE = -90.f;
 
 GameShell* runningShell = nullptr;
 }
@@ -101,24 +93,6 @@ bool GameShell::startUp()
     return true;
 }
 
-void GameShell::updateIntro(float dt)
-{
-    Camera& camera = game->camera;
-    if (introTimer >= INTRO_WAIT && introTimer < INTRO_TIMER_LIMIT) {
-        camera.moveDuration = INTRO_MOVE_TIME;
-        camera.moveTo(TITLE_VIEW_OFFSET, TITLE_VIEW_ANGLE, [this] {
-            currentScreen = Screen::Title;
-            game->camera.moveDuration = MENU_MOVE_TIME;
-        });
-        introTimer = INTRO_MOVE_STARTED;
-    } else if (introTimer < INTRO_WAIT) {
-        camera.parkForIntro();
-        introTimer += dt;
-        if (game->input.jump.change > INTRO_SKIP_CONFIRM)
-            introTimer = INTRO_SKIP;
-    }
-}
-
 bool GameShell::pauseHeld() const
 {
     const InputDevices& devices = game->input.devices;
@@ -150,7 +124,7 @@ void GameShell::updateScreen(float dt)
     switch (currentScreen) {
     case Screen::Intro:
         game->update(dt);
-        updateIntro(dt);
+        intro::step(*game, introTimer, dt);
         break;
     case Screen::Title:
         game->update(dt);

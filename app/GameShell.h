@@ -59,7 +59,6 @@ public:
     long frameCount = 0;
 
 private:
-    void updateIntro(float dt);
     bool pauseHeld() const;
     void updateScreen(float dt);
     void actOnTitleChoice();

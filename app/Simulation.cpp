@@ -1,6 +1,7 @@
 #include "app/Simulation.h"
 
 #include "app/CommandLine.h"
+#include "app/IntroTimer.h"
 #include "app/ProcessState.h"
 #include "menus/TitleMenu.h"
 #include "platform/GameStats.h"
@@ -36,13 +37,6 @@ private:
 
 namespace {
 // The intro, as the shell plays it: parked until confirm, then the move to the title view.
-constexpr float INTRO_WAIT = 5.f;
-constexpr float INTRO_TIMER_LIMIT = 50.f;
-constexpr float INTRO_SKIP = 10.f;
-constexpr float INTRO_MOVE_STARTED = 100.f;
-constexpr float INTRO_SKIP_CONFIRM = 0.75f;
-constexpr float INTRO_MOVE_TIME = 2.5f;
-constexpr float MENU_MOVE_TIME = 0.5f;
 constexpr float TITLE_VIEW_ANGLE = -90.f;
 const sf::Vector2f TITLE_VIEW_OFFSET(0.f, -180.f);
 // Getting from the title into play, or from the panel back to the title, never takes this long;
@@ -269,24 +263,6 @@ bool Simulation::startUp()
     return true;
 }
 
-void Simulation::updateIntro(float dt)
-{
-    Camera& camera = game->camera;
-    if (introTimer >= INTRO_WAIT && introTimer < INTRO_TIMER_LIMIT) {
-        camera.moveDuration = INTRO_MOVE_TIME;
-        camera.moveTo(TITLE_VIEW_OFFSET, TITLE_VIEW_ANGLE, [this] {
-            currentScreen = Screen::Title;
-            game->camera.moveDuration = MENU_MOVE_TIME;
-        });
-        introTimer = INTRO_MOVE_STARTED;
-    } else if (introTimer < INTRO_WAIT) {
-        camera.parkForIntro();
-        introTimer += dt;
-        if (game->input.jump.change > INTRO_SKIP_CONFIRM)
-            introTimer = INTRO_SKIP;
-    }
-}
-
 void Simulation::frame(float dt)
 {
     bot.act(*game, currentScreen, title.get(), dt);
@@ -294,7 +270,7 @@ void Simulation::frame(float dt)
     switch (currentScreen) {
     case Screen::Intro:
         game->update(dt);
-        updateIntro(dt);
+        intro::step(*game, introTimer, dt);
         break;
     case Screen::Title:
         game->update(dt);

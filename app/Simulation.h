@@ -73,7 +73,6 @@ public:
     float introTimer = 0.f;
 
 private:
-    void updateIntro(float dt);
     void leaveRun();
     void reportLeftovers(int index) const;
 };
