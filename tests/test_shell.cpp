@@ -1,8 +1,13 @@
 // The frame loop over the screens, driven frame by frame in a private copy of the game folder.
 #include "app/GameShell.h"
 #include "app/ProcessState.h"
+#include "menus/LeaderboardScreen.h"
 #include "menus/TitleMenu.h"
+#include "platform/GameStats.h"
 #include "session/GameStuff.h"
+#include "world/Player.h"
+
+#include <SFML/Graphics/Image.hpp>
 
 #include <gtest/gtest.h>
 
@@ -138,4 +143,46 @@ TEST_F(ShellTest, TheCloseButtonEndsTheLoop)
     EXPECT_FALSE(shell->frame(DT));
     EXPECT_FALSE(shell->window.isOpen());
     EXPECT_TRUE(fs::exists(root / "save" / "data"));
+}
+
+TEST_F(ShellTest, ARunThatEndsShowsUpInTheGlobalLeaderboard)
+{
+    CommandLine options;
+    options.fixedDt = DT;
+    options.screenshot = (root / "leaderboard.png").string();
+    shell = std::make_unique<GameShell>(options);
+    std::istringstream in("10 press Z\n12 release Z\n"
+                          "200 press Return\n202 release Return\n"
+                          // the panel's buttons show 4.75 s after the run ends at frame 520
+                          "840 press Right\n842 release Right\n"
+                          "850 press Return\n852 release Return\n"
+                          "880 press Right\n882 release Right\n");
+    std::string error;
+    ASSERT_TRUE(shell->script.parse(in, error)) << error;
+    shell->scripted = true;
+    ASSERT_TRUE(shell->startUp());
+    ASSERT_TRUE(steamAvailable) << "the local online service starts by default";
+
+    runUntil(520);
+    Player* player = shell->game->findPlayer();
+    ASSERT_NE(player, nullptr);
+    player->score = 4321;
+    player->health = 0;
+    runUntil(845);
+    EXPECT_EQ(shell->game->state, SessionState::RunOver);
+    EXPECT_EQ(shell->game->gameOverChoice, 2) << "right moves from restart to the leaderboard";
+    runUntil(860);
+    EXPECT_EQ(currentScreen, Screen::Leaderboard);
+    runUntil(900);
+    EXPECT_EQ(shell->game->leaderboard->view, 2) << "right from the friends view wraps to the global view";
+    const GameStats& stats = *shell->game->stats;
+    ASSERT_GE(stats.rowCounts[2], 1);
+    EXPECT_EQ(stats.rows(2)[0].scoreText, "4321  ");
+    EXPECT_TRUE(stats.rows(2)[0].isMe);
+
+    shell->options.frames = shell->frameCount + 1;  // the last frame writes the screenshot
+    shell->frame(DT);
+    sf::Image shot;
+    ASSERT_TRUE(shot.loadFromFile(options.screenshot));
+    EXPECT_EQ(shot.getSize(), sf::Vector2u(960, 540));
 }
