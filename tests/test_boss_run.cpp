@@ -99,6 +99,13 @@ protected:
         int openFrames = 0;
         frames(15.f, [&] { return countOf(kind::BossNut) == 0; }, [&] {
             BossNut* nut = first<BossNut>();
+            if (nut && player) {
+                // Keep the player on the far side, so that only these pops hit the nut (a player
+                // knocked up by a vine could otherwise land on it and add a stomp of its own).
+                place(*player, nut->polar().first + 180.f, game->planetRadius());
+                player->radialVel = 0.f;
+                player->angularVel = 0.f;
+            }
             openFrames = nut && nut->state == BossNut::Open ? openFrames + 1 : 0;
             if (openFrames > OPEN_FRAMES_BEFORE_STOMP) {
                 if (hits == 0)
