@@ -32,6 +32,11 @@ void drawTurned(sf::RenderTarget& target, sf::Sprite& sprite, float extra, const
 }
 
 bool created(const sf::RenderTexture& texture) { return texture.getSize().x > 0; }
+
+// The stem layer is laid over the whole scene. Drawing a sprite into it with this blend clears
+// the layer under the sprite's opaque pixels (its soft edge leaves a dark outline), so whatever
+// the scene shows there stays in sight.
+const sf::RenderStates CUT_OUT(sf::BlendMode(sf::BlendMode::Zero, sf::BlendMode::OneMinusSrcAlpha));
 }
 
 void GameStuff::draw()
@@ -85,6 +90,8 @@ void GameStuff::draw()
     if (state == SessionState::Playing || state == SessionState::RunOver) {
         if (Player* player = findPlayer()) {
             sceneTexture.draw(player->sprite);
+            if (created(silhouetteTexture))
+                silhouetteTexture.draw(player->sprite, CUT_OUT);
             drawTurned(sceneTexture, shieldFx.sprite, passingThrough ? 0.f : 180.f, sf::RenderStates::Default);
             if (player->drillCharge > 24)
                 drawTurned(sceneTexture, comboArrow.sprite, 180.f, sf::RenderStates::Default);
@@ -133,6 +140,13 @@ void GameStuff::drawObjects(const sf::View& main, const std::array<sf::View, 4>&
         case kind::Fume:
             if (created(layerTexture))
                 drawTurned(layerTexture, object.sprite, object.drawRotation(), opaqueLumaStates);
+            break;
+        case kind::BossVineHead:
+            // The spear is what hurts: keep it in front of the stems it lays.
+            use(main);
+            drawTurned(sceneTexture, object.sprite, object.drawRotation(), sf::RenderStates::Default);
+            if (created(silhouetteTexture))
+                drawTurned(silhouetteTexture, object.sprite, object.drawRotation(), CUT_OUT);
             break;
         case kind::Hidden:
             break;

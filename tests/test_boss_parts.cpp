@@ -5,6 +5,8 @@
 
 #include "world/Plants.h"
 
+#include <SFML/Graphics/RenderTexture.hpp>
+
 namespace {
 constexpr Kind NUT_GROUP = kind::Bramble | kind::BossRoot | kind::BossVineHead | kind::BossStem;
 }
@@ -233,6 +235,11 @@ TEST_F(BossParts, TentacleHeadSurvivesStompsUntilRisenThenDiesWithItsChain)
     for (Thing* link : head.children())
         EXPECT_TRUE(link->stompProof);
 
+    // Risen, it faces straight out from the planet like any part standing there.
+    const Dolly& upright = addPart<Dolly>(head.polar().first);
+    const float turn = head.sprite.getRotation() + head.drawRotation() - upright.sprite.getRotation();
+    EXPECT_NEAR(std::remainder(turn, 360.f), 0.f, 0.5f);
+
     stomp(player, head);
     EXPECT_TRUE(player.stomped);
     EXPECT_TRUE(head.dying);
@@ -354,4 +361,42 @@ TEST_F(BossParts, RunOverTakesTheVinesButNotTheNut)
     EXPECT_EQ(countOf(kind::Bramble), 6u);
     ticks(3.f);  // the nut keeps its clock; nothing asks for vines that would wither at once forever
     EXPECT_EQ(countOf(kind::BossVineHead | kind::BossStem), 0u);
+}
+
+TEST_F(BossParts, VineHeadAndPlayerShowThroughTheStemLayer)
+{
+    // The stems' layer is laid over the whole scene: it must leave the spear and the player clear.
+    for (sf::RenderTexture* layer : {&game->sceneTexture, &game->layerTexture, &game->silhouetteTexture})
+        if (layer->getSize().x == 0)
+            layer->create(game->settings.windowWidth, game->settings.windowHeight);
+    addStandIn(kind::BossNut);
+    const float R = game->planetRadius();
+    BossVineHead& head = addPart<BossVineHead>(180.f + 90.f, false);
+    const auto [headAngle, headRadius] = head.polar();
+    for (const PolarPair& at : {PolarPair{headAngle + 180.f, headRadius}, PolarPair{60.f + 180.f, R + 5.f},
+                                PolarPair{75.f + 180.f, R + 8.f}})
+        game->spawnQueue.push_back({kind::BossStem, at.first, at.second, kind::NoPayload, nullptr});
+    tick(0.f);
+    ASSERT_EQ(countOf(kind::BossStem), 3u);
+    Player& player = addPlayer(60.f);  // in the stem at 60 (added after the tick, so not hurt by it)
+
+    game->camera.view.setCenter(head.sprite.getPosition());
+    game->camera.view.setSize(480.f, 270.f);
+    game->draw();
+    game->silhouetteTexture.display();
+    const sf::Image layer = game->silhouetteTexture.getTexture().copyToImage();
+    // The layer's alpha under a point of a sprite's own frame.
+    const auto alphaAt = [&](const Thing& thing, sf::Vector2f inFrame) {
+        const sf::Vector2f at = thing.sprite.getTransform().transformPoint(inFrame);
+        const sf::Vector2i p = game->silhouetteTexture.mapCoordsToPixel(at, game->camera.view);
+        return layer.getPixel(static_cast<unsigned>(p.x), static_cast<unsigned>(p.y)).a;
+    };
+    EXPECT_EQ(alphaAt(head, {8.f, 8.f}), 0);
+    EXPECT_EQ(alphaAt(player, {12.f, 7.f}), 0);  // the hero stands on its frame's centre row
+    Thing* lone = nullptr;  // the stem with nothing in front of it
+    for (const auto& o : game->objects)
+        if (o->kind == kind::BossStem && std::fabs(angleBetween(o->polar().first, 75.f)) < 1.f)
+            lone = o.get();
+    ASSERT_NE(lone, nullptr);
+    EXPECT_GT(alphaAt(*lone, {4.f, 4.f}), 0);
 }

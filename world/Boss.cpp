@@ -546,7 +546,10 @@ void TentacleHead::updateDying(float dt)
 
 float TentacleHead::drawRotation() const
 {
-    return phase < UPRIGHT_PHASE ? drawTilt - HALF_TURN_DRAWN : drawTilt;
+    // Hopping, the head leads the chain along the ground; risen or sinking it faces straight out
+    // with its tilt at 0. (Keyed on the chain's float phase, always 0 for the head, it was drawn
+    // upside down while risen.)
+    return state < Rising ? drawTilt - HALF_TURN_DRAWN : drawTilt;
 }
 
 std::vector<Thing*> TentacleHead::children()

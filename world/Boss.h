@@ -183,7 +183,7 @@ protected:
 };
 
 // The head of a tentacle and owner of its chain of ten segments. It leads the hops, rises to
-// stand 80 px up with its jaws open (the only time it can be stomped), and on sinking back to the
+// stand 80 px up with its eye open (the only time it can be stomped), and on sinking back to the
 // ground it drops its chain and grows a new one. Its segments live outside the session's list:
 // children() hands them to the player's collision and to the drawing.
 class TentacleHead : public TentacleSegment {
@@ -191,7 +191,6 @@ public:
     static constexpr size_t CHAIN_LENGTH = 10;
     static constexpr float REBUILD_AFTER = 2.5f;   // seconds of hold before it may regrow on the ground
     static constexpr float HALF_TURN_DRAWN = 180.f;
-    static constexpr float UPRIGHT_PHASE = 2.f;    // below this phase the head is drawn turned round
 
     // Stands at angle - 180; the first head in the world hops towards smaller angles.
     TentacleHead(GameStuff* game, float angle);
