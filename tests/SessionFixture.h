@@ -1,15 +1,19 @@
 #pragma once
-// A session for tests: built once per test program from the runnable folder's content, with
-// its save file in a private temporary folder, and emptied between tests.
+// A session for tests: built once per test suite from the runnable folder's content (which loads
+// all content), with its save file in a private temporary folder, and emptied between tests.
+// The world fixtures (creatures, player, boss) build on it.
 #include "app/ProcessState.h"
+#include "audio/SessionAudio.h"
 #include "session/GameStuff.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 inline std::string makeTempFolder(const char* prefix)
 {
@@ -19,6 +23,8 @@ inline std::string makeTempFolder(const char* prefix)
 
 class SessionTest : public ::testing::Test {
 protected:
+    static constexpr float DT = 1.f / 60.f;
+
     static void SetUpTestSuite()
     {
         folder = makeTempFolder("qbsession");
@@ -35,12 +41,62 @@ protected:
     void SetUp() override
     {
         game = shared.get();
-        game->objects.clear();
-        game->spawnQueue.clear();
+        clearWorld();
         game->state = SessionState::Idle;
         game->hardMode = false;
         currentScreen = Screen::Title;
         windowFocused = true;
+    }
+    void TearDown() override { clearWorld(); }
+
+    // No objects, no requests, and no sound left attached to an object of the last test.
+    void clearWorld()
+    {
+        if (game->audio) {
+            game->audio->setListener(nullptr);
+            game->audio->clearAttached();
+        }
+        game->objects.clear();
+        game->spawnQueue.clear();
+    }
+
+    // Puts a thing upright at polar angle `angle`.
+    static void placeAt(Thing& thing, float angle, float radius)
+    {
+        thing.setPolarAt(angle + 180.f, radius);
+        thing.move(0.f, 0.f);
+    }
+    // Signed difference a - b brought into [-180, 180).
+    static float angleBetween(float a, float b)
+    {
+        float d = std::fmod(a - b, 360.f);
+        if (d >= 180.f)
+            d -= 360.f;
+        if (d < -180.f)
+            d += 360.f;
+        return d;
+    }
+    // Steps one object alone until `done` holds or `seconds` have passed; returns the time taken.
+    template <class Done>
+    static float runUntil(Thing& thing, Done done, float seconds, float dt = DT)
+    {
+        const long steps = std::lround(seconds / dt);
+        long step = 0;
+        for (; step < steps && !done(); ++step) {
+            if (thing.dying)
+                thing.updateDying(dt);
+            else if (!thing.removed)
+                thing.update(dt);
+        }
+        return static_cast<float>(step) * dt;
+    }
+    static std::vector<SpawnRequest> requestsOf(Kind k)
+    {
+        std::vector<SpawnRequest> found;
+        for (const SpawnRequest& r : shared->spawnQueue)
+            if (r.kind == k)
+                found.push_back(r);
+        return found;
     }
 
     template <class T>

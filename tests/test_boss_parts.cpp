@@ -316,7 +316,7 @@ TEST_F(BossParts, DollyIsAHarmlessPlatform)
     Dolly& dolly = addPart<Dolly>(180.f + 0.f);
     run(dolly, 1.f);
     // Touched from the side: no damage.
-    place(player, 0.f, dolly.radius);
+    placeAt(player, 0.f, dolly.radius);
     player.radialVel = 50.f;
     player.hurtDamage = 0;
     player.collide(&dolly);

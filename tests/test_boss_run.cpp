@@ -102,7 +102,7 @@ protected:
             if (nut && player) {
                 // Keep the player on the far side, so that only these pops hit the nut (a player
                 // knocked up by a vine could otherwise land on it and add a stomp of its own).
-                place(*player, nut->polar().first + 180.f, game->planetRadius());
+                placeAt(*player, nut->polar().first + 180.f, game->planetRadius());
                 player->radialVel = 0.f;
                 player->angularVel = 0.f;
             }
@@ -130,7 +130,7 @@ protected:
                     continue;
                 if (stompLast && living == 1) {
                     // Drop onto it: the session's frame does the rest.
-                    place(*player, head->polar().first, head->radius + 8.f);
+                    placeAt(*player, head->polar().first, head->radius + 8.f);
                     player->prevRadius = player->radius;
                     player->moveState = Player::Falling;
                     player->radialVel = -100.f;

@@ -17,15 +17,9 @@
 
 class BossWorld : public SessionTest {
 protected:
-    static constexpr float DT = 1.f / 60.f;
-
     void SetUp() override
     {
         SessionTest::SetUp();
-        if (game->audio) {
-            game->audio->setListener(nullptr);
-            game->audio->clearAttached();
-        }
         game->state = SessionState::Playing;
         game->mode = std::make_unique<GameMode>(game);
         if (game->stats)
@@ -33,12 +27,7 @@ protected:
     }
     void TearDown() override
     {
-        if (game->audio) {
-            game->audio->setListener(nullptr);
-            game->audio->clearAttached();
-        }
-        game->objects.clear();
-        game->spawnQueue.clear();
+        SessionTest::TearDown();
         game->mode = std::make_unique<GameMode>(game);
         game->hardMode = false;
         game->state = SessionState::Idle;
@@ -49,17 +38,10 @@ protected:
     {
         auto made = std::make_unique<Player>(game);
         Player& player = *made;
-        place(player, angle, game->planetRadius());
+        placeAt(player, angle, game->planetRadius());
         player.moveState = Player::Grounded;
         game->addObject(std::move(made));
         return player;
-    }
-
-    // Puts a thing upright at polar angle `angle`.
-    static void place(Thing& thing, float angle, float radius)
-    {
-        thing.setPolarAt(angle + 180.f, radius);
-        thing.move(0.f, 0.f);
     }
 
     // A bare object of kind `k` (a stand-in whose class does not matter).
@@ -82,7 +64,7 @@ protected:
     static void stomp(Player& player, Thing& target)
     {
         const float centre = target.radius + target.hitOffset;
-        place(player, target.polar().first, centre + 2.f);
+        placeAt(player, target.polar().first, centre + 2.f);
         player.moveState = Player::Falling;
         player.radialVel = -100.f;
         player.prevRadius = player.radius;
@@ -116,18 +98,10 @@ protected:
             tick();
     }
 
-    // Steps one object alone, `seconds` long or until `done`; returns the time taken.
     template <class Done>
     static float run(Thing& thing, float seconds, Done done)
     {
-        long step = 0;
-        for (const long steps = std::lround(seconds / DT); step < steps && !done(); ++step) {
-            if (thing.dying)
-                thing.updateDying(DT);
-            else if (!thing.removed)
-                thing.update(DT);
-        }
-        return static_cast<float>(step) * DT;
+        return runUntil(thing, done, seconds);
     }
     static void run(Thing& thing, float seconds)
     {
@@ -139,14 +113,6 @@ protected:
         return static_cast<size_t>(std::count_if(game->objects.begin(), game->objects.end(),
                                                  [mask](const auto& o) { return (o->kind & mask) != 0; }));
     }
-    std::vector<SpawnRequest> requestsOf(Kind k) const
-    {
-        std::vector<SpawnRequest> found;
-        for (const SpawnRequest& r : game->spawnQueue)
-            if (r.kind == k)
-                found.push_back(r);
-        return found;
-    }
     template <class T>
     T* first() const
     {
@@ -154,16 +120,5 @@ protected:
             if (auto* found = dynamic_cast<T*>(entry.get()))
                 return found;
         return nullptr;
-    }
-
-    // Signed a - b in [-180, 180).
-    static float angleBetween(float a, float b)
-    {
-        float d = std::fmod(a - b, 360.f);
-        if (d >= 180.f)
-            d -= 360.f;
-        if (d < -180.f)
-            d += 360.f;
-        return d;
     }
 };

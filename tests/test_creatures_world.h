@@ -1,55 +1,25 @@
 #pragma once
-// A session to put creatures in: one per test suite (building it loads all content), emptied
-// before every test. Tests can swap in animations of a known frame count, duration and height,
-// which are put back afterwards, so that frame-driven rules do not hang on the shipped art.
+// A session to put creatures in, playing, with no kills counted yet. Tests can swap in animations
+// of a known frame count, duration and height, which are put back afterwards, so that
+// frame-driven rules do not hang on the shipped art.
+#include "SessionFixture.h"
+
 #include "assets/Animation.h"
-#include "audio/SessionAudio.h"
-#include "session/GameStuff.h"
 #include "waves/GameMode.h"
 #include "world/Player.h"
 
 #include <SFML/Graphics/Image.hpp>
-#include <gtest/gtest.h>
 
-#include <cmath>
-#include <filesystem>
 #include <map>
-#include <memory>
 #include <optional>
-#include <string>
-#include <unistd.h>
-#include <vector>
 
-class CreatureWorld : public ::testing::Test {
+class CreatureWorld : public SessionTest {
 protected:
-    static constexpr float DT = 1.f / 60.f;
-
-    static void SetUpTestSuite()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbcreaturesXXXXXX").string();
-        saveFolder() = mkdtemp(pattern.data());
-        SessionSetup setup;
-        setup.saveFolder = saveFolder();
-        session() = std::make_unique<GameStuff>(setup);
-    }
-    static void TearDownTestSuite()
-    {
-        session().reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(saveFolder(), ignored);
-    }
-
     void SetUp() override
     {
+        SessionTest::SetUp();
         GameStuff& g = game();
-        if (g.audio) {
-            g.audio->setListener(nullptr);
-            g.audio->clearAttached();
-        }
-        g.objects.clear();
-        g.spawnQueue.clear();
         g.state = SessionState::Playing;
-        g.hardMode = false;
         g.mode->progress = 0.0;
         for (uint32_t& k : g.settings.kills)
             k = 0;
@@ -57,13 +27,8 @@ protected:
     }
     void TearDown() override
     {
+        SessionTest::TearDown();
         GameStuff& g = game();
-        if (g.audio) {
-            g.audio->setListener(nullptr);
-            g.audio->clearAttached();
-        }
-        g.objects.clear();
-        g.spawnQueue.clear();
         for (auto& [name, original] : savedAnims) {
             if (original)
                 g.assets.animations[name] = *original;
@@ -73,7 +38,7 @@ protected:
         savedAnims.clear();
     }
 
-    static GameStuff& game() { return *session(); }
+    static GameStuff& game() { return *shared; }
 
     // Replaces the animation `name` by one of `frames` frames of `duration` seconds, `height`
     // pixels high, until the end of the test.
@@ -119,64 +84,12 @@ protected:
         return player;
     }
 
-    // Puts a thing upright at polar angle `angle`.
-    static void placeAt(Thing& thing, float angle, float radius)
-    {
-        thing.setPolarAt(angle + 180.f, radius);
-        thing.move(0.f, 0.f);
-    }
-
     // Polar angle in [0, 360).
     static float angleOf(const Thing& thing)
     {
         float a = std::fmod(thing.polar().first, 360.f);
         return a < 0.f ? a + 360.f : a;
     }
-    // Signed difference a - b brought into [-180, 180).
-    static float angleBetween(float a, float b)
-    {
-        float d = std::fmod(a - b, 360.f);
-        if (d >= 180.f)
-            d -= 360.f;
-        if (d < -180.f)
-            d += 360.f;
-        return d;
-    }
-
-    static std::vector<SpawnRequest> requestsOf(Kind k)
-    {
-        std::vector<SpawnRequest> found;
-        for (const SpawnRequest& r : game().spawnQueue)
-            if (r.kind == k)
-                found.push_back(r);
-        return found;
-    }
-
-    // Steps one object until `done` holds or `seconds` have passed; returns the time taken.
-    template <class Done>
-    static float runUntil(Thing& thing, Done done, float seconds, float dt = DT)
-    {
-        const long steps = std::lround(seconds / dt);
-        long step = 0;
-        for (; step < steps && !done(); ++step) {
-            if (thing.dying)
-                thing.updateDying(dt);
-            else if (!thing.removed)
-                thing.update(dt);
-        }
-        return static_cast<float>(step) * dt;
-    }
-
 private:
-    static std::unique_ptr<GameStuff>& session()
-    {
-        static std::unique_ptr<GameStuff> instance;
-        return instance;
-    }
-    static std::string& saveFolder()
-    {
-        static std::string folder;
-        return folder;
-    }
     std::map<std::string, std::optional<Animation>> savedAnims;
 };

@@ -1,51 +1,21 @@
 #pragma once
-// A session for the player, rules, run and title tests: one per test suite (building it loads all
-// content), emptied before every test, with scripted keys and a temporary save folder.
-#include "app/ProcessState.h"
-#include "audio/SessionAudio.h"
+// A session for the player, rules, run and title tests: playing, with default settings, scripted
+// keys and a fresh run's counters.
+#include "SessionFixture.h"
+
 #include "platform/GameStats.h"
-#include "session/GameStuff.h"
 #include "waves/GameMode.h"
 #include "world/Player.h"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <memory>
 #include <set>
-#include <string>
-#include <unistd.h>
 
-class PlayerWorld : public ::testing::Test {
+class PlayerWorld : public SessionTest {
 protected:
-    static constexpr float DT = 1.f / 60.f;
-
-    static void SetUpTestSuite()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbplayerXXXXXX").string();
-        saveFolder() = mkdtemp(pattern.data());
-        SessionSetup setup;
-        setup.saveFolder = saveFolder();
-        session() = std::make_unique<GameStuff>(setup);
-    }
-    static void TearDownTestSuite()
-    {
-        session().reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(saveFolder(), ignored);
-    }
-
     void SetUp() override
     {
+        SessionTest::SetUp();
         GameStuff& g = game();
-        if (g.audio) {
-            g.audio->setListener(nullptr);
-            g.audio->clearAttached();
-        }
-        g.objects.clear();
-        g.spawnQueue.clear();
         g.state = SessionState::Playing;
-        g.hardMode = false;
         g.mode->progress = 0.0;
         g.shownHp = 3;
         g.shownCombo = 0;
@@ -70,25 +40,13 @@ protected:
         GameStuff& g = game();
         if (g.rulesThread.joinable())
             g.rulesThread.join();
-        if (g.audio) {
-            g.audio->setListener(nullptr);
-            g.audio->clearAttached();
-        }
-        g.objects.clear();
-        g.spawnQueue.clear();
+        SessionTest::TearDown();
         g.camera.onArrive = nullptr;
         steamAvailable = false;
     }
 
-    static GameStuff& game() { return *session(); }
+    static GameStuff& game() { return *shared; }
     static float ground() { return game().planetRadius(); }
-
-    // Puts a thing upright at polar angle `angle`.
-    static void placeAt(Thing& thing, float angle, float radius)
-    {
-        thing.setPolarAt(angle + 180.f, radius);
-        thing.move(0.f, 0.f);
-    }
 
     // A player at polar angle `angle`, `height` above the ground, with a known hit size.
     Player& addPlayer(float angle = 0.f, float height = 0.f, uint32_t moveState = Player::Grounded)
@@ -137,16 +95,4 @@ protected:
     static constexpr float PLAYER_HIT_SIZE = 6.f;
     static constexpr float CREATURE_HIT_SIZE = 6.f;
     std::set<sf::Keyboard::Key> held;
-
-private:
-    static std::unique_ptr<GameStuff>& session()
-    {
-        static std::unique_ptr<GameStuff> instance;
-        return instance;
-    }
-    static std::string& saveFolder()
-    {
-        static std::string folder;
-        return folder;
-    }
 };
