@@ -1,11 +1,14 @@
 #include "app/PlaytestBot.h"
 
 #include "app/ProcessState.h"
+#include "platform/GameStats.h"
 #include "menus/TitleMenu.h"
 #include "session/GameStuff.h"
 #include "session/HudLayout.h"
 #include "world/Boss.h"
 #include "world/Player.h"
+#include "world/Plants.h"
+#include "world/Projectiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,13 +28,17 @@ constexpr int TAP_GAP = 6;
 constexpr float PANEL_READ_TIME = 1.f;
 constexpr int32_t PANEL_MENU_BUTTON = 0;
 
-// A plan can only meet objects this far round the rim either way (the fastest run for its
-// length, with room for the objects' own motion); the goal is chosen from the whole planet.
-constexpr float PLAN_REACH = 140.f;
-// Look-ahead of a plan and its step.
-constexpr float HORIZON = 0.7f;
+// Look-ahead of a plan: fine steps for the near part, coarser ones for the rest, which only
+// has to tell a way through from a wall of shots.
 constexpr float STEP = 1.f / 30.f;
-constexpr int STEPS = static_cast<int>(HORIZON / STEP + 0.5f);
+constexpr float COARSE_STEP = 1.f / 15.f;
+constexpr int FINE_STEPS = 15;    // 0.5 s
+constexpr int COARSE_STEPS = 11;  // 0.73 s more
+constexpr int STEPS = FINE_STEPS + COARSE_STEPS;
+constexpr float HORIZON = FINE_STEPS * STEP + COARSE_STEPS * COARSE_STEP;
+// Delayed first presses tried besides pressing now: the press that clears a shot is timed.
+constexpr float PRESS_DELAYS[] = {0.15f, 0.3f};
+constexpr float ABSENT = 1e9f;  // the radius of an object that is not there at a step
 
 // The bot's model of the player's motion (the player's own numbers, kept here as the bot's
 // belief about them: the bot must not lean on the player's internals beyond what it sees).
@@ -47,6 +54,9 @@ constexpr float BOUNCE = 295.f, BOUNCE_BONUS = 75.f;
 constexpr float STOMP_GRACE = 0.2f;
 constexpr float JUMP_COOLDOWN = 0.1f;
 constexpr uint32_t SHIELD_COMBO = 5;
+constexpr uint32_t QUICK_BLINK_COMBO = 6;
+constexpr float BLINK_AFTER_HIT = 1.75f, BLINK_AFTER_HIT_COMBO = 1.45f;
+constexpr float KNOCK_AIRBORNE = 15.f, KNOCK_SPIN = 1.3f;
 constexpr float TOUCH_ANGLE_FACTOR = 0.45f;
 constexpr uint32_t FULL_HEALTH = 3;
 
@@ -58,13 +68,23 @@ constexpr float OBSTACLE_VALUE = 10.f;
 constexpr float HARMLESS_VALUE = 25.f;  // seeds and dollies: a bounce and a combo step
 constexpr float KIT_VALUE = 250.f;      // a kit while hurt
 constexpr float KIT_VALUE_FULL = 10.f;
-constexpr float HIT_COST = 1000.f;
+constexpr float HIT_COST = 1000.f;      // with one hit to spare
+constexpr float DEATH_COST = 5000.f;
 // At full health a hit is worth risking to get at plants that guard themselves (scrubs in a row).
 constexpr float HIT_COST_HEALTHY = 300.f;
 constexpr float SHIELDED_HIT_COST = 150.f;  // the combo absorbs it but ends
 constexpr float LANDING_COST_PER_COMBO = 6.f;
 constexpr float GOAL_WEIGHT = 1.f;  // per degree left to the goal at the end of a plan
 constexpr float LATE_DISCOUNT = 0.5f;
+// Keeping the direction of the last frame: plans that score alike must not make it dither.
+constexpr float KEEP_DIRECTION_BONUS = 4.f;
+// Patience: after this long without a kill a hit grows cheaper, down to the floors below, so a
+// row of scrubs whose shots leave no clean way through is crossed by taking one hit and using
+// the blink after it.
+constexpr float PATIENCE = 3.f;
+constexpr float PATIENCE_SPAN = 10.f;
+constexpr float HEALTHY_FLOOR = 0.15f;
+constexpr float HURT_FLOOR = 0.3f;
 // Shots get a slightly wider berth than the touch test.
 constexpr float HAZARD_ANGLE_MARGIN = 1.f;
 constexpr float HAZARD_RADIUS_MARGIN = 2.f;
@@ -83,6 +103,16 @@ float wrap180(float a)
     if (a < 0.f)
         a += 360.f;
     return a - 180.f;
+}
+
+// The same for angles already within a turn or two of the range (the hot loop's differences).
+float wrapNear(float a)
+{
+    while (a > 180.f)
+        a -= 360.f;
+    while (a < -180.f)
+        a += 360.f;
+    return a;
 }
 } // namespace
 
@@ -231,7 +261,30 @@ void PlaytestBot::look(const GameStuff& game, const Player& player, float dt)
             s.radialVel = (s.centre - found->second.centre) / dt;
         }
         tracks[o] = Track{absolute, s.centre, frameCount};
+        if (o->kind == kind::ProjectileH) {
+            // A rolling shot runs out after a fixed roll, which a player soon learns.
+            if (const auto* shot = dynamic_cast<const ProjectileH*>(o)) {
+                s.until = ProjectileH::LIFE - shot->age;
+                s.angleVel = shot->forward ? shot->speed : -shot->speed;
+            }
+        }
         seen.push_back(s);
+        if (o->kind == kind::Scrub) {
+            // A scrub in its firing pose is about to send a shot: the pose shows which way.
+            const auto* scrub = dynamic_cast<const Scrub*>(o);
+            if (scrub && scrub->state == Scrub::Firing && !scrub->fired) {
+                Seen shot;
+                shot.angle = wrapNear(angle + (scrub->facing ? ProjectileH::FORWARD_START : ProjectileH::BACKWARD_START));
+                shot.centre = game.planetRadius() + ProjectileH::LIFT;
+                shot.size = ProjectileH::HIT_SIZE;
+                shot.angleVel = scrub->facing ? ProjectileH::ROLL_SPEED : -ProjectileH::ROLL_SPEED;
+                shot.from = std::max(0.f, scrub->fireCountdown - Scrub::SHOT_AT);
+                shot.until = shot.from + ProjectileH::LIFE;
+                shot.angle = wrapNear(shot.angle - shot.angleVel * shot.from);  // as if it had been rolling
+                shot.role = Hazard;
+                seen.push_back(shot);
+            }
+        }
     };
     for (const auto& object : game.objects) {
         if (object->kind == kind::TentacleHead)
@@ -262,95 +315,177 @@ float PlaytestBot::goalAngle(const Player& player) const
     return best;
 }
 
-float PlaytestBot::scorePlan(const GameStuff& game, const Player& player, int horizontal, int presses,
-                             float goal) const
+void PlaytestBot::keepNear(const Player& player)
 {
-    const float ground = game.planetRadius();
-    const float size = player.hitSize;
+    // Only what can come within touch during a plan: the farthest the player can run in it,
+    // the object's own motion and both reaches.
+    const float top = player.combo > FAST_COMBO ? TOP_FASTEST : player.combo == FAST_COMBO ? TOP_FAST : TOP_SLOW;
+    const float run = std::max(top, std::fabs(player.angularVel)) * KNOCK_SPIN * HORIZON;
+    nearby.clear();
+    reachAngle.clear();
+    reachRadius.clear();
+    for (uint32_t i = 0; i < seen.size(); ++i) {
+        const Seen& o = seen[i];
+        const bool hazard = o.role == Hazard;
+        // Shots get a slightly wider berth than the touch test: their paths are guesses.
+        const float reach = player.hitSize + o.size;
+        const float angular = TOUCH_ANGLE_FACTOR * reach + (hazard ? HAZARD_ANGLE_MARGIN : 0.f);
+        if (std::fabs(o.angle) > run + std::fabs(o.angleVel) * HORIZON + angular)
+            continue;
+        nearby.push_back(i);
+        reachAngle.push_back(angular);
+        reachRadius.push_back(reach + (hazard ? HAZARD_RADIUS_MARGIN : 0.f));
+    }
+    const size_t n = nearby.size();
+    stepAngle.resize(n * STEPS);
+    stepCentre.resize(n * STEPS);
+    float t = 0.f;
+    for (int k = 0; k < STEPS; ++k) {
+        t += k < FINE_STEPS ? STEP : COARSE_STEP;
+        for (size_t j = 0; j < n; ++j) {
+            const Seen& o = seen[nearby[j]];
+            const bool there = t >= o.from && t <= o.until;
+            stepAngle[k * n + j] = wrapNear(o.angle + o.angleVel * t);
+            stepCentre[k * n + j] = there ? o.centre + o.radialVel * t : ABSENT;
+        }
+    }
+}
+
+void PlaytestBot::updatePatience(const GameStuff& game, float dt)
+{
+    const uint32_t kills = game.stats ? game.stats->kills : 0;
+    const bool anyTarget = std::any_of(seen.begin(), seen.end(), [](const Seen& s) { return s.role == Target; });
+    if (kills != lastKills || !anyTarget)
+        stalled = 0.f;
+    else
+        stalled += dt;
+    lastKills = kills;
+}
+
+float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& plan, const Costs& costs, float goal) const
+{
     float angle = 0.f, radius = player.radius;
     float speed = player.angularVel, radialSpeed = player.radialVel;
     uint32_t state = player.moveState;
     uint32_t combo = player.combo;
-    const float blinkUntil = player.blinkTime;
+    uint32_t health = player.health;
+    float blinkUntil = player.blinkTime;
     float graceUntil = player.stompGrace;
-    // A second press comes at the top of the first jump: the double jump reaches high plants.
-    bool doubleLeft = presses > 1;
-    if (presses > 0) {
-        if (state == Player::Grounded) {
-            radialSpeed = JUMP_SPEED;
-        } else {
-            radialSpeed = combo >= STRONG_COMBO ? DOUBLE_JUMP_SPEED_COMBO : DOUBLE_JUMP_SPEED;
-        }
-        state = Player::Rising;
-    }
+    bool canDouble = player.canDoubleJump;
+    bool pressPending = plan.pressAt >= 0.f;
+    bool doublePending = false;  // the planned press at the top of the first jump
+    bool hopNext = false;        // landed: press again
+    const auto doubleSpeed = [&] { return combo >= STRONG_COMBO ? DOUBLE_JUMP_SPEED_COMBO : DOUBLE_JUMP_SPEED; };
 
     float score = 0.f;
-    std::vector<char> used(seen.size(), 0);
-    for (int k = 1; k <= STEPS; ++k) {
-        const float t = k * STEP;
+    const size_t n = nearby.size();
+    used.assign(n, 0);
+    float t = 0.f;
+    for (int k = 0; k < STEPS; ++k) {
+        // Presses, at the start of a step.
+        if (pressPending && t + 1e-4f >= plan.pressAt) {
+            if (state == Player::Grounded) {
+                radialSpeed = JUMP_SPEED;
+                state = Player::Rising;
+                pressPending = false;
+                doublePending = plan.doubleJump;
+            } else if (state == Player::Falling && canDouble) {
+                radialSpeed = doubleSpeed();
+                state = Player::Rising;
+                canDouble = false;
+                pressPending = false;
+            }
+        } else if (hopNext && state == Player::Grounded) {
+            radialSpeed = JUMP_SPEED;
+            state = Player::Rising;
+            hopNext = false;
+        }
+
+        const float dt = k < FINE_STEPS ? STEP : COARSE_STEP;
+        t += dt;
         const float top = combo > FAST_COMBO ? TOP_FASTEST : combo == FAST_COMBO ? TOP_FAST : TOP_SLOW;
         const float factor = combo > FAST_COMBO ? ACCEL_FASTEST : combo == FAST_COMBO ? ACCEL_FAST : ACCEL_SLOW;
-        if (horizontal != 0) {
-            const bool reversing = speed * horizontal < 0.f;
-            speed += horizontal * (reversing ? ACCEL_REVERSING : ACCEL_FORWARD) * STEP * factor;
+        if (plan.horizontal != 0) {
+            const bool reversing = speed * plan.horizontal < 0.f;
+            speed += plan.horizontal * (reversing ? ACCEL_REVERSING : ACCEL_FORWARD) * dt * factor;
             speed = std::clamp(speed, -top, top);
         } else {
-            speed -= (speed > 0.f ? FRICTION : -FRICTION) * STEP;
+            speed -= (speed > 0.f ? FRICTION : -FRICTION) * dt;
             if (std::fabs(speed) < STOP_SPEED)
                 speed = 0.f;
         }
         if (state == Player::Rising) {
-            radialSpeed -= RISE_GRAVITY * STEP;
-            if (radialSpeed < 0.f && doubleLeft) {
-                doubleLeft = false;
-                radialSpeed = combo >= STRONG_COMBO ? DOUBLE_JUMP_SPEED_COMBO : DOUBLE_JUMP_SPEED;
+            radialSpeed -= RISE_GRAVITY * dt;
+            if (radialSpeed < 0.f && doublePending && canDouble) {
+                doublePending = false;
+                canDouble = false;
+                radialSpeed = doubleSpeed();
             } else if (radialSpeed < 0.f) {
                 state = Player::Falling;
             }
         } else if (state == Player::Falling) {
-            radialSpeed -= FALL_GRAVITY * STEP;
+            radialSpeed -= FALL_GRAVITY * dt;
         }
-        angle += speed * STEP;
-        radius += radialSpeed * STEP;
+        angle += speed * dt;
+        radius += radialSpeed * dt;
         if (state != Player::Grounded && radius <= ground && radialSpeed < 0.f) {
             radius = ground;
             radialSpeed = 0.f;
             state = Player::Grounded;
+            canDouble = true;
+            doublePending = false;
+            hopNext = plan.hop;
             score -= LANDING_COST_PER_COMBO * static_cast<float>(combo);
             combo = 0;
         }
 
-        const float weight = 1.f - LATE_DISCOUNT * static_cast<float>(k) / STEPS;
-        for (size_t i = 0; i < seen.size(); ++i) {
-            if (used[i])
+        const float weight = 1.f - LATE_DISCOUNT * t / HORIZON;
+        const float* angles = &stepAngle[k * n];
+        const float* centres = &stepCentre[k * n];
+        for (size_t j = 0; j < n; ++j) {
+            const float centre = centres[j];
+            if (used[j] || std::fabs(radius - centre) > reachRadius[j])
                 continue;
-            const Seen& o = seen[i];
-            if (std::fabs(o.angle) > PLAN_REACH)
+            float gap = std::fabs(angles[j] - angle);
+            if (gap > 180.f)
+                gap = 360.f - gap;
+            if (gap > reachAngle[j])
                 continue;
-            const float reach = size + o.size;
+            const Seen& o = seen[nearby[j]];
             const bool hazard = o.role == Hazard;
-            const float gap = std::fabs(wrap180(o.angle + o.angleVel * t - angle));
-            const float centre = o.centre + o.radialVel * t;
-            // Shots get a slightly wider berth than the touch test: their paths are guesses.
-            if (gap > TOUCH_ANGLE_FACTOR * reach + (hazard ? HAZARD_ANGLE_MARGIN : 0.f) ||
-                std::fabs(radius - centre) > reach + (hazard ? HAZARD_RADIUS_MARGIN : 0.f))
-                continue;
             if (!hazard && radius > centre && radialSpeed <= 0.f) {
-                used[i] = 1;
+                used[j] = 1;
                 score += o.value * weight;
                 ++combo;
                 radialSpeed = BOUNCE + (combo >= STRONG_COMBO ? BOUNCE_BONUS : 0.f);
                 state = Player::Rising;
-                    graceUntil = t + STOMP_GRACE;
+                canDouble = true;
+                doublePending = false;
+                graceUntil = t + STOMP_GRACE;
                 continue;
             }
             if (o.role == Kit || o.role == Harmless || blinkUntil > t || graceUntil > t)
                 continue;
-            const float cost = combo > SHIELD_COMBO ? SHIELDED_HIT_COST
-                               : player.health >= FULL_HEALTH ? HIT_COST_HEALTHY
-                                                              : HIT_COST;
-            score -= cost * weight;
-            return score;
+            // A hit: its cost, then the blink after it, in which the plan may still run on to a stomp.
+            used[j] = 1;
+            if (combo > SHIELD_COMBO) {
+                score -= costs.shielded * weight;
+            } else if (health <= 1) {
+                return score - DEATH_COST;
+            } else {
+                score -= (health >= FULL_HEALTH ? costs.healthy : costs.hurt) * weight;
+                --health;
+            }
+            blinkUntil = t + (combo >= QUICK_BLINK_COMBO ? BLINK_AFTER_HIT_COMBO : BLINK_AFTER_HIT);
+            score -= LANDING_COST_PER_COMBO * static_cast<float>(combo) * weight;  // the hit ends the combo too
+            combo = 0;
+            if (state == Player::Grounded) {
+                state = Player::Rising;
+                radialSpeed = JUMP_SPEED;
+            } else {
+                radialSpeed += KNOCK_AIRBORNE;
+            }
+            speed *= KNOCK_SPIN;
         }
     }
     if (!std::isnan(goal))
@@ -373,24 +508,50 @@ BotIntent PlaytestBot::decidePlay(const GameStuff& game, float dt)
     }
 
     look(game, *player, dt);
+    keepNear(*player);
+    updatePatience(game, dt);
     const float goal = goalAngle(*player);
+    const float impatience = std::clamp((stalled - PATIENCE) / PATIENCE_SPAN, 0.f, 1.f);
+    Costs costs;
+    costs.healthy = HIT_COST_HEALTHY * (1.f - impatience * (1.f - HEALTHY_FLOOR));
+    costs.hurt = HIT_COST * (1.f - impatience * (1.f - HURT_FLOOR));
+    costs.shielded = SHIELDED_HIT_COST;
 
     // A press only counts when the key was up in the last frame.
     const bool keyWasUp = !player->jumpHeld;
     const bool canPress = keyWasUp && player->sinceBounce > JUMP_COOLDOWN &&
                           (state == Player::Grounded || (state == Player::Falling && player->canDoubleJump));
-    // Presses planned now: none, one, or (from the ground) one now and one at the top.
-    const int mostPresses = !canPress ? 0 : state == Player::Grounded ? 2 : 1;
+    // No press; presses on landing only; a press now (with a second one at the top when on the
+    // ground); a press a little later. Every pressing plan presses again on landing: over a
+    // stream of shots the hops go on.
+    Plan plans[6];
+    size_t count = 0;
+    plans[count++] = Plan{0, -1.f, false, false};
+    plans[count++] = Plan{0, -1.f, false, true};
+    if (canPress) {
+        plans[count++] = Plan{0, 0.f, false, true};
+        if (state == Player::Grounded)
+            plans[count++] = Plan{0, 0.f, true, true};
+    }
+    for (float delay : PRESS_DELAYS)
+        plans[count++] = Plan{0, delay, false, true};
+
+    const float ground = game.planetRadius();
     float best = -INFINITY;
-    for (int presses = 0; presses <= mostPresses; ++presses)
-        for (int horizontal : {0, 1, -1}) {
-            const float score = scorePlan(game, *player, horizontal, presses, goal);
+    for (int horizontal : {0, 1, -1})
+        for (size_t p = 0; p < count; ++p) {
+            Plan plan = plans[p];
+            plan.horizontal = horizontal;
+            float score = scorePlan(ground, *player, plan, costs, goal);
+            if (horizontal != 0 && horizontal == lastHorizontal)
+                score += KEEP_DIRECTION_BONUS;
             if (score > best) {
                 best = score;
                 intent.horizontal = horizontal;
-                intent.jump = presses > 0;
+                intent.jump = plan.pressAt == 0.f;
             }
         }
+    lastHorizontal = intent.horizontal;
     // Keep holding through a rise for the full height.
     if (state == Player::Rising && player->jumpHeld)
         intent.jump = true;

@@ -8,10 +8,13 @@
 // shots and fumes and collects health kits, and on the game-over panel it waits for the panel,
 // moves to the menu button and leaves.
 //
-// Play decisions come from a small look-ahead: a few control plans (left, still, right; with or
-// without a jump press) are played forward for a fraction of a second on a simple model of the
-// player's motion against the nearby objects moving in straight lines, and the best-scoring plan
-// is taken. The plan is chosen again every frame.
+// Play decisions come from a look-ahead of a little over a second: control plans (left, still,
+// right; no press, a press now or a little later, with hops on every landing) are played forward
+// on a simple model of the player's motion against the nearby objects moving in straight lines
+// (and the shots scrubs are about to fire), and the best-scoring plan is taken. A plan that takes
+// a hit runs on through the blink after it, and the longer the bot goes without a kill the cheaper
+// a hit gets, so a row of scrubs guarding each other is crossed rather than waited out. The plan is
+// chosen again every frame.
 #include "app/InputState.h"
 #include "world/Kinds.h"
 
@@ -72,6 +75,8 @@ private:
         float size = 0.f;       // hitSize
         float angleVel = 0.f;   // estimated from the last frame
         float radialVel = 0.f;
+        float from = 0.f;       // seconds until it is there (a shot about to leave its scrub)
+        float until = 1e9f;     // seconds until it is gone (a rolling shot runs out)
         Role role = Target;
         float value = 0.f;  // of a stomp on it
     };
@@ -80,8 +85,18 @@ private:
         float centre = 0.f;
         uint64_t frame = 0;
     };
-    struct PlanResult {
-        float score = 0.f;
+    // One control plan: a direction held throughout, and when to press jump.
+    struct Plan {
+        int horizontal = 0;
+        float pressAt = -1.f;     // seconds from now of the first press; negative: none
+        bool doubleJump = false;  // a second press at the top of the first jump
+        bool hop = false;         // press again on every landing
+    };
+    // What a hit costs a plan, by the health it would leave.
+    struct Costs {
+        float healthy = 0.f;   // at full health
+        float hurt = 0.f;      // with one hit to spare
+        float shielded = 0.f;  // while the combo absorbs it
     };
 
     void setKeys(GameStuff& game, const std::vector<sf::Keyboard::Key>& keys);
@@ -89,12 +104,24 @@ private:
     void actTitle(GameStuff& game, const TitleMenu* title);
     void actGameOver(GameStuff& game);
     void look(const GameStuff& game, const Player& player, float dt);
-    float scorePlan(const GameStuff& game, const Player& player, int horizontal, int presses, float goal) const;
+    void keepNear(const Player& player);
+    float scorePlan(float ground, const Player& player, const Plan& plan, const Costs& costs, float goal) const;
     float goalAngle(const Player& player) const;
+    void updatePatience(const GameStuff& game, float dt);
 
     std::vector<sf::Keyboard::Key> held;
     uint64_t frameCount = 0;
     int tapCooldown = 0;
     std::vector<Seen> seen;
+    // What a plan can meet, laid out for its steps: for object j at step k, its angle and the
+    // radius of its hit centre at index k * nearby.size() + j (the radius far away while it is
+    // not there), and its reaches.
+    std::vector<uint32_t> nearby;  // indices into `seen`
+    std::vector<float> stepAngle, stepCentre, reachAngle, reachRadius;
+    mutable std::vector<char> used;  // per plan: objects already stomped or touched
     std::unordered_map<const Thing*, Track> tracks;
+    // Seconds of play since the last kill while there was a plant to go for.
+    float stalled = 0.f;
+    uint32_t lastKills = 0;
+    int lastHorizontal = 0;
 };
