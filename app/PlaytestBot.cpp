@@ -6,6 +6,7 @@
 #include "session/GameStuff.h"
 #include "session/HudLayout.h"
 #include "world/Boss.h"
+#include "world/Creatures.h"
 #include "world/Player.h"
 #include "world/Plants.h"
 #include "world/Projectiles.h"
@@ -74,7 +75,8 @@ constexpr float DEATH_COST = 5000.f;
 constexpr float HIT_COST_HEALTHY = 300.f;
 constexpr float SHIELDED_HIT_COST = 150.f;  // the combo absorbs it but ends
 constexpr float LANDING_COST_PER_COMBO = 6.f;
-constexpr float GOAL_WEIGHT = 1.f;  // per degree left to the goal at the end of a plan
+constexpr float GOAL_WEIGHT = 1.f;  // per degree left to the goal at the plan's closest approach
+constexpr float GOAL_TIME = 10.f;   // degrees a second of the plan's time counts as
 constexpr float LATE_DISCOUNT = 0.5f;
 // Keeping the direction of the last frame: plans that score alike must not make it dither.
 constexpr float KEEP_DIRECTION_BONUS = 4.f;
@@ -85,6 +87,11 @@ constexpr float PATIENCE = 3.f;
 constexpr float PATIENCE_SPAN = 10.f;
 constexpr float HEALTHY_FLOOR = 0.15f;
 constexpr float HURT_FLOOR = 0.3f;
+// The cloud a plume bursts into: 18 fumes of about this hit size, scattered this far (degrees
+// and pixels) round the plume, that hurt for this long.
+constexpr float FUME_SIZE = 6.f;
+constexpr float FUME_SPREAD = 5.f;
+constexpr float FUME_HURTS = 2.5f;
 // Shots get a slightly wider berth than the touch test.
 constexpr float HAZARD_ANGLE_MARGIN = 1.f;
 constexpr float HAZARD_RADIUS_MARGIN = 2.f;
@@ -220,8 +227,33 @@ void PlaytestBot::look(const GameStuff& game, const Player& player, float dt)
 {
     seen.clear();
     const float playerAngle = player.polar().first;
+    const float ground = game.planetRadius();
+    const auto fumeCloud = [&](const Thing* plume, float from, bool dormant) {
+        Seen cloud;
+        cloud.angle = wrap180(plume->polar().first - playerAngle);
+        cloud.centre = plume->radius + plume->hitOffset;
+        cloud.size = FUME_SIZE;
+        cloud.spreadAngle = FUME_SPREAD;
+        cloud.spreadRadius = FUME_SPREAD;
+        cloud.from = from;
+        cloud.until = from + FUME_HURTS;
+        cloud.role = Hazard;
+        cloud.dormant = dormant;
+        seen.push_back(cloud);
+    };
     const auto consider = [&](const Thing* o) {
-        if (o == &player || o->removed || o->dying || !o->collidable || o->kind < kind::FirstCollidable)
+        if (o == &player || o->removed || o->dying || o->kind < kind::FirstCollidable)
+            return;
+        const auto* plume = o->kind == kind::Plume ? dynamic_cast<const Plume*>(o) : nullptr;
+        if (plume && plume->state == Plume::Bloated) {
+            // Swelling: it bursts into a cloud of fumes where it floats once the bloat has played.
+            float left = Plume::BURST_DELAY - plume->burstTimer;
+            if (plume->anim)
+                for (size_t f = plume->frame; f + 1 < plume->anim->frames.size(); ++f)
+                    left += static_cast<float>(plume->anim->frames[f].duration);
+            fumeCloud(plume, std::max(0.f, left), false);
+        }
+        if (!o->collidable)
             return;
         Role role;
         float value = 0.f;
@@ -232,6 +264,9 @@ void PlaytestBot::look(const GameStuff& game, const Player& player, float dt)
             role = Hazard;
         } else if (o->kind & HARMLESS_KINDS) {
             role = Harmless;
+            value = HARMLESS_VALUE;
+        } else if (plume && plume->state == Plume::Bloated) {
+            role = Harmless;  // a stomp only clinks on it, but still bounces
             value = HARMLESS_VALUE;
         } else if (o->kind & STOMP_KINDS) {
             role = Target;
@@ -268,14 +303,21 @@ void PlaytestBot::look(const GameStuff& game, const Player& player, float dt)
                 s.angleVel = shot->forward ? shot->speed : -shot->speed;
             }
         }
+        if (plume && plume->state == Plume::Floating && plume->bloatAnim) {
+            for (size_t f = 0; f + 1 < plume->bloatAnim->frames.size(); ++f)
+                s.burst += static_cast<float>(plume->bloatAnim->frames[f].duration);
+            s.burst += Plume::BURST_DELAY;
+        }
         seen.push_back(s);
+        if (s.burst > 0.f)
+            fumeCloud(plume, 0.f, true);  // woken by a stomp in a plan
         if (o->kind == kind::Scrub) {
             // A scrub in its firing pose is about to send a shot: the pose shows which way.
             const auto* scrub = dynamic_cast<const Scrub*>(o);
             if (scrub && scrub->state == Scrub::Firing && !scrub->fired) {
                 Seen shot;
                 shot.angle = wrapNear(angle + (scrub->facing ? ProjectileH::FORWARD_START : ProjectileH::BACKWARD_START));
-                shot.centre = game.planetRadius() + ProjectileH::LIFT;
+                shot.centre = ground + ProjectileH::LIFT;
                 shot.size = ProjectileH::HIT_SIZE;
                 shot.angleVel = scrub->facing ? ProjectileH::ROLL_SPEED : -ProjectileH::ROLL_SPEED;
                 shot.from = std::max(0.f, scrub->fireCountdown - Scrub::SHOT_AT);
@@ -297,19 +339,23 @@ void PlaytestBot::look(const GameStuff& game, const Player& player, float dt)
             it = it->second.frame + TRACK_KEEP_FRAMES < frameCount ? tracks.erase(it) : std::next(it);
 }
 
-float PlaytestBot::goalAngle(const Player& player) const
+int PlaytestBot::goalIndex(const Player& player) const
 {
     // Hurt: the nearest kit. Otherwise the nearest plant, or else the boss's bodies (to wait by
-    // the closed nut). NaN when there is nothing to go for.
+    // the closed nut). -1 when there is nothing to go for.
     static constexpr Role ORDER[] = {Kit, Target, Obstacle};
-    float best = NAN;
+    int best = -1;
+    float bestGap = 0.f;
     const bool hurt = player.health < FULL_HEALTH;
-    for (size_t pass = hurt ? 0 : 1; pass < std::size(ORDER) && std::isnan(best); ++pass) {
+    for (size_t pass = hurt ? 0 : 1; pass < std::size(ORDER) && best < 0; ++pass) {
         const Role wanted = ORDER[pass];
-        for (const Seen& s : seen) {
-            const float ahead = s.angle + s.angleVel * HORIZON;
-            if (s.role == wanted && (std::isnan(best) || std::fabs(ahead) < std::fabs(best)))
-                best = ahead;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            const Seen& s = seen[i];
+            const float gap = std::fabs(s.angle + s.angleVel * HORIZON);
+            if (s.role == wanted && (best < 0 || gap < bestGap)) {
+                best = static_cast<int>(i);
+                bestGap = gap;
+            }
         }
     }
     return best;
@@ -324,17 +370,25 @@ void PlaytestBot::keepNear(const Player& player)
     nearby.clear();
     reachAngle.clear();
     reachRadius.clear();
+    cloudOf.clear();
+    firstActive.clear();
     for (uint32_t i = 0; i < seen.size(); ++i) {
         const Seen& o = seen[i];
         const bool hazard = o.role == Hazard;
         // Shots get a slightly wider berth than the touch test: their paths are guesses.
         const float reach = player.hitSize + o.size;
-        const float angular = TOUCH_ANGLE_FACTOR * reach + (hazard ? HAZARD_ANGLE_MARGIN : 0.f);
+        const float angular = TOUCH_ANGLE_FACTOR * reach + o.spreadAngle + (hazard ? HAZARD_ANGLE_MARGIN : 0.f);
         if (std::fabs(o.angle) > run + std::fabs(o.angleVel) * HORIZON + angular)
             continue;
+        if (o.dormant && (cloudOf.empty() || nearby.back() + 1 != i))
+            continue;  // its plume is out of reach
+        if (o.dormant)
+            cloudOf.back() = static_cast<int32_t>(nearby.size());
         nearby.push_back(i);
         reachAngle.push_back(angular);
-        reachRadius.push_back(reach + (hazard ? HAZARD_RADIUS_MARGIN : 0.f));
+        reachRadius.push_back(reach + o.spreadRadius + (hazard ? HAZARD_RADIUS_MARGIN : 0.f));
+        cloudOf.push_back(-1);
+        firstActive.push_back(o.dormant ? INFINITY : 0.f);
     }
     const size_t n = nearby.size();
     stepAngle.resize(n * STEPS);
@@ -362,7 +416,7 @@ void PlaytestBot::updatePatience(const GameStuff& game, float dt)
     lastKills = kills;
 }
 
-float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& plan, const Costs& costs, float goal) const
+float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& plan, const Costs& costs, int goal) const
 {
     float angle = 0.f, radius = player.radius;
     float speed = player.angularVel, radialSpeed = player.radialVel;
@@ -379,7 +433,11 @@ float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& pla
 
     float score = 0.f;
     const size_t n = nearby.size();
-    used.assign(n, 0);
+    activeFrom = firstActive;
+    // The goal counts by the closest the plan comes to it, a little less the later: a plan that
+    // runs past it is as good as one that stops on it (the next frame's plan stops).
+    const Seen* goalSeen = goal >= 0 ? &seen[goal] : nullptr;
+    float closest = goalSeen ? std::fabs(goalSeen->angle) : 0.f;
     float t = 0.f;
     for (int k = 0; k < STEPS; ++k) {
         // Presses, at the start of a step.
@@ -428,6 +486,8 @@ float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& pla
         }
         angle += speed * dt;
         radius += radialSpeed * dt;
+        if (goalSeen)
+            closest = std::min(closest, std::fabs(wrapNear(goalSeen->angle + goalSeen->angleVel * t - angle)) + GOAL_TIME * t);
         if (state != Player::Grounded && radius <= ground && radialSpeed < 0.f) {
             radius = ground;
             radialSpeed = 0.f;
@@ -444,7 +504,7 @@ float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& pla
         const float* centres = &stepCentre[k * n];
         for (size_t j = 0; j < n; ++j) {
             const float centre = centres[j];
-            if (used[j] || std::fabs(radius - centre) > reachRadius[j])
+            if (t < activeFrom[j] || std::fabs(radius - centre) > reachRadius[j])
                 continue;
             float gap = std::fabs(angles[j] - angle);
             if (gap > 180.f)
@@ -454,7 +514,9 @@ float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& pla
             const Seen& o = seen[nearby[j]];
             const bool hazard = o.role == Hazard;
             if (!hazard && radius > centre && radialSpeed <= 0.f) {
-                used[j] = 1;
+                activeFrom[j] = INFINITY;
+                if (cloudOf[j] >= 0)
+                    activeFrom[cloudOf[j]] = t + o.burst;
                 score += o.value * weight;
                 ++combo;
                 radialSpeed = BOUNCE + (combo >= STRONG_COMBO ? BOUNCE_BONUS : 0.f);
@@ -467,7 +529,7 @@ float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& pla
             if (o.role == Kit || o.role == Harmless || blinkUntil > t || graceUntil > t)
                 continue;
             // A hit: its cost, then the blink after it, in which the plan may still run on to a stomp.
-            used[j] = 1;
+            activeFrom[j] = INFINITY;
             if (combo > SHIELD_COMBO) {
                 score -= costs.shielded * weight;
             } else if (health <= 1) {
@@ -488,9 +550,7 @@ float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& pla
             speed *= KNOCK_SPIN;
         }
     }
-    if (!std::isnan(goal))
-        score -= GOAL_WEIGHT * std::fabs(wrap180(goal - angle));
-    return score;
+    return score - GOAL_WEIGHT * closest;
 }
 
 BotIntent PlaytestBot::decidePlay(const GameStuff& game, float dt)
@@ -510,7 +570,7 @@ BotIntent PlaytestBot::decidePlay(const GameStuff& game, float dt)
     look(game, *player, dt);
     keepNear(*player);
     updatePatience(game, dt);
-    const float goal = goalAngle(*player);
+    const int goal = goalIndex(*player);
     const float impatience = std::clamp((stalled - PATIENCE) / PATIENCE_SPAN, 0.f, 1.f);
     Costs costs;
     costs.healthy = HIT_COST_HEALTHY * (1.f - impatience * (1.f - HEALTHY_FLOOR));

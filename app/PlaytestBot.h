@@ -77,6 +77,10 @@ private:
         float radialVel = 0.f;
         float from = 0.f;       // seconds until it is there (a shot about to leave its scrub)
         float until = 1e9f;     // seconds until it is gone (a rolling shot runs out)
+        float burst = 0.f;      // seconds from a stomp on it to its burst into fumes (plumes)
+        float spreadAngle = 0.f;   // added to the reaches: a cloud of fumes rather than one body
+        float spreadRadius = 0.f;
+        bool dormant = false;   // a cloud that is only there once the plume before it is stomped
         Role role = Target;
         float value = 0.f;  // of a stomp on it
     };
@@ -105,8 +109,8 @@ private:
     void actGameOver(GameStuff& game);
     void look(const GameStuff& game, const Player& player, float dt);
     void keepNear(const Player& player);
-    float scorePlan(float ground, const Player& player, const Plan& plan, const Costs& costs, float goal) const;
-    float goalAngle(const Player& player) const;
+    float scorePlan(float ground, const Player& player, const Plan& plan, const Costs& costs, int goal) const;
+    int goalIndex(const Player& player) const;
     void updatePatience(const GameStuff& game, float dt);
 
     std::vector<sf::Keyboard::Key> held;
@@ -118,7 +122,9 @@ private:
     // not there), and its reaches.
     std::vector<uint32_t> nearby;  // indices into `seen`
     std::vector<float> stepAngle, stepCentre, reachAngle, reachRadius;
-    mutable std::vector<char> used;  // per plan: objects already stomped or touched
+    std::vector<int32_t> cloudOf;       // per nearby object: the nearby index of its dormant cloud, or -1
+    std::vector<float> firstActive;     // per nearby object: 0, or never for a dormant cloud
+    mutable std::vector<float> activeFrom;  // per plan: from when it can be met (never once used)
     std::unordered_map<const Thing*, Track> tracks;
     // Seconds of play since the last kill while there was a plant to go for.
     float stalled = 0.f;
