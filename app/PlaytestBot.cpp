@@ -53,6 +53,9 @@ constexpr float ACCEL_SLOW = 1.f, ACCEL_FAST = 1.1f, ACCEL_FASTEST = 1.45f;
 constexpr uint32_t FAST_COMBO = 3;
 constexpr float BOUNCE = 295.f, BOUNCE_BONUS = 75.f;
 constexpr float STOMP_GRACE = 0.2f;
+// The frame of a press moves the player at the full new speed before gravity takes any of it,
+// which puts a jump's top higher than the smooth arc by half a frame's climb.
+constexpr float PRESS_FRAME_LIFT = 0.5f / 60.f;
 constexpr float JUMP_COOLDOWN = 0.1f;
 constexpr uint32_t SHIELD_COMBO = 5;
 constexpr uint32_t QUICK_BLINK_COMBO = 6;
@@ -77,6 +80,11 @@ constexpr float SHIELDED_HIT_COST = 150.f;  // the combo absorbs it but ends
 constexpr float LANDING_COST_PER_COMBO = 6.f;
 constexpr float GOAL_WEIGHT = 1.f;  // per degree left to the goal at the plan's closest approach
 constexpr float GOAL_TIME = 10.f;   // degrees a second of the plan's time counts as
+// Above this height (px) a plant needs a double jump, which reaches it from a run-up this far
+// (degrees) at a speed of at least this much (degrees a second).
+constexpr float SINGLE_JUMP_TOP = 48.f;
+constexpr float RUN_UP = 34.f;
+constexpr float RUN_UP_SPEED = 30.f;
 constexpr float LATE_DISCOUNT = 0.5f;
 // Keeping the direction of the last frame: plans that score alike must not make it dither.
 constexpr float KEEP_DIRECTION_BONUS = 4.f;
@@ -437,24 +445,28 @@ float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& pla
     // The goal counts by the closest the plan comes to it, a little less the later: a plan that
     // runs past it is as good as one that stops on it (the next frame's plan stops).
     const Seen* goalSeen = goal >= 0 ? &seen[goal] : nullptr;
-    float closest = goalSeen ? std::fabs(goalSeen->angle) : 0.f;
+    const float goalAngle = goalSeen ? goalSeen->angle + goalShift : 0.f;
+    float closest = std::fabs(goalAngle);
     float t = 0.f;
     for (int k = 0; k < STEPS; ++k) {
         // Presses, at the start of a step.
         if (pressPending && t + 1e-4f >= plan.pressAt) {
             if (state == Player::Grounded) {
                 radialSpeed = JUMP_SPEED;
+                radius += radialSpeed * PRESS_FRAME_LIFT;
                 state = Player::Rising;
                 pressPending = false;
                 doublePending = plan.doubleJump;
             } else if (state == Player::Falling && canDouble) {
                 radialSpeed = doubleSpeed();
+                radius += radialSpeed * PRESS_FRAME_LIFT;
                 state = Player::Rising;
                 canDouble = false;
                 pressPending = false;
             }
         } else if (hopNext && state == Player::Grounded) {
             radialSpeed = JUMP_SPEED;
+            radius += radialSpeed * PRESS_FRAME_LIFT;
             state = Player::Rising;
             hopNext = false;
         }
@@ -472,22 +484,26 @@ float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& pla
             if (std::fabs(speed) < STOP_SPEED)
                 speed = 0.f;
         }
+        // Heights by the exact arc (a step of the plan is two to four of the game's frames).
+        const float before = radius;
         if (state == Player::Rising) {
+            radius += radialSpeed * dt - 0.5f * RISE_GRAVITY * dt * dt;
             radialSpeed -= RISE_GRAVITY * dt;
             if (radialSpeed < 0.f && doublePending && canDouble) {
                 doublePending = false;
                 canDouble = false;
                 radialSpeed = doubleSpeed();
+                radius += radialSpeed * PRESS_FRAME_LIFT;
             } else if (radialSpeed < 0.f) {
                 state = Player::Falling;
             }
         } else if (state == Player::Falling) {
+            radius += radialSpeed * dt - 0.5f * FALL_GRAVITY * dt * dt;
             radialSpeed -= FALL_GRAVITY * dt;
         }
         angle += speed * dt;
-        radius += radialSpeed * dt;
         if (goalSeen)
-            closest = std::min(closest, std::fabs(wrapNear(goalSeen->angle + goalSeen->angleVel * t - angle)) + GOAL_TIME * t);
+            closest = std::min(closest, std::fabs(wrapNear(goalAngle + goalSeen->angleVel * t - angle)) + GOAL_TIME * t);
         if (state != Player::Grounded && radius <= ground && radialSpeed < 0.f) {
             radius = ground;
             radialSpeed = 0.f;
@@ -513,7 +529,9 @@ float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& pla
                 continue;
             const Seen& o = seen[nearby[j]];
             const bool hazard = o.role == Hazard;
-            if (!hazard && radius > centre && radialSpeed <= 0.f) {
+            // As in the game, coming down through its centre within a step still lands on it.
+            if (!hazard && (radius > centre || before > centre) && radialSpeed <= 0.f) {
+                radius = std::max(radius, centre);
                 activeFrom[j] = INFINITY;
                 if (cloudOf[j] >= 0)
                     activeFrom[cloudOf[j]] = t + o.burst;
@@ -571,6 +589,16 @@ BotIntent PlaytestBot::decidePlay(const GameStuff& game, float dt)
     keepNear(*player);
     updatePatience(game, dt);
     const int goal = goalIndex(*player);
+    // A plant floating above a single jump's reach is only stomped coming in fast from the side
+    // with a double jump: from a slow start near it, the bot first backs off for a run-up.
+    goalShift = 0.f;
+    if (goal >= 0) {
+        const Seen& g = seen[goal];
+        const float side = g.angle > 0.f ? -1.f : g.angle < 0.f ? 1.f : (player->angularVel >= 0.f ? -1.f : 1.f);
+        if (g.role == Target && g.centre - game.planetRadius() > SINGLE_JUMP_TOP && std::fabs(g.angle) < RUN_UP &&
+            std::fabs(player->angularVel) < RUN_UP_SPEED)
+            goalShift = side * RUN_UP;
+    }
     const float impatience = std::clamp((stalled - PATIENCE) / PATIENCE_SPAN, 0.f, 1.f);
     Costs costs;
     costs.healthy = HIT_COST_HEALTHY * (1.f - impatience * (1.f - HEALTHY_FLOOR));
@@ -581,10 +609,10 @@ BotIntent PlaytestBot::decidePlay(const GameStuff& game, float dt)
     const bool keyWasUp = !player->jumpHeld;
     const bool canPress = keyWasUp && player->sinceBounce > JUMP_COOLDOWN &&
                           (state == Player::Grounded || (state == Player::Falling && player->canDoubleJump));
-    // No press; presses on landing only; a press now (with a second one at the top when on the
-    // ground); a press a little later. Every pressing plan presses again on landing: over a
-    // stream of shots the hops go on.
-    Plan plans[6];
+    // No press; presses on landing only; a press now or a little later, each also with a second
+    // press at the top (a high plume is reached from the side, not from under it). Every pressing
+    // plan presses again on landing: over a stream of shots the hops go on.
+    Plan plans[8];
     size_t count = 0;
     plans[count++] = Plan{0, -1.f, false, false};
     plans[count++] = Plan{0, -1.f, false, true};
@@ -594,7 +622,8 @@ BotIntent PlaytestBot::decidePlay(const GameStuff& game, float dt)
             plans[count++] = Plan{0, 0.f, true, true};
     }
     for (float delay : PRESS_DELAYS)
-        plans[count++] = Plan{0, delay, false, true};
+        for (bool twice : {false, true})
+            plans[count++] = Plan{0, delay, twice, true};
 
     const float ground = game.planetRadius();
     float best = -INFINITY;

@@ -128,6 +128,7 @@ private:
     std::unordered_map<const Thing*, Track> tracks;
     // Seconds of play since the last kill while there was a plant to go for.
     float stalled = 0.f;
+    float goalShift = 0.f;  // degrees from the goal to the place the bot heads for
     uint32_t lastKills = 0;
     int lastHorizontal = 0;
 };

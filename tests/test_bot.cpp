@@ -2,9 +2,11 @@
 // keys would, so each test runs the bot and the session together frame by frame.
 #include "app/PlaytestBot.h"
 #include "test_player_world.h"
+#include "world/Creatures.h"
 #include "world/Plants.h"
 #include "world/Projectiles.h"
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -118,6 +120,76 @@ TEST_F(BotTest, GetsOutOfTheWayOfShots)
         play(1.5f);
         EXPECT_EQ(player.health, 3u);
         EXPECT_LE(player.blinkTime, 0.f) << "the bot was hit";
+    }
+}
+
+// Situations that used to hold the bot for good (runs timed out on them): it must clear them.
+TEST_F(BotTest, ClearsWhatOnceHeldItUp)
+{
+    struct Case {
+        const char* name;
+        std::vector<float> scrubs;  // angles of grown scrubs, firing at the player
+        float plumeAngle;           // a plume floating high up (NaN: none)
+    };
+    // The player stands beyond the reach of the shots, which roll out 51 degrees from a scrub:
+    // waiting there is safe, so only going through them clears the row.
+    const Case cases[] = {
+        {"two scrubs far ahead", {75.f, 81.f}, NAN},
+        {"a row of five behind", {-66.f, -74.f, -82.f, -90.f, -98.f}, NAN},
+        {"four spread wide", {72.f, 86.f, 100.f, 114.f}, NAN},
+        {"a high plume close by", {}, -16.f},
+        {"a high plume beyond a scrub", {-70.f}, -95.f},
+    };
+    constexpr float GROW_TIME = 7.f;
+    constexpr float PLUME_TOP = 60.f;
+    constexpr float CLEAR_TIME = 25.f;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.name);
+        freshWorld();
+        game().random.seed(static_cast<uint32_t>(k));
+        std::srand(static_cast<unsigned>(k));  // the scrubs' first facing
+        Player& player = standingPlayer();
+        std::vector<Thing*> plants;
+        for (float angle : c.scrubs) {
+            // A plant's request angle is half a turn from where it stands.
+            auto scrub = std::make_unique<Scrub>(&game(), 180.f + angle);
+            plants.push_back(scrub.get());
+            game().addObject(std::move(scrub));
+        }
+        if (!std::isnan(c.plumeAngle)) {
+            auto plume = std::make_unique<Plume>(&game(), 180.f + c.plumeAngle);
+            plants.push_back(plume.get());
+            game().addObject(std::move(plume));
+        }
+        // Grown up, firing and the plume risen to its height, with nobody at the keys.
+        idle(GROW_TIME);
+        if (!std::isnan(c.plumeAngle))
+            placeAt(*plants.back(), c.plumeAngle, ground() + PLUME_TOP);  // as high as plumes float
+        if (player.health != 3u) {
+            ADD_FAILURE() << "the built plants reach a player who stands still";
+            continue;
+        }
+
+        const auto left = [&] {
+            size_t n = 0;
+            for (const Thing* plant : plants)
+                n += plant->removed || plant->dying ? 0 : 1;
+            return n;
+        };
+        // A stomped plume is done with: its fumes come after, and the bot must keep out of them.
+        const auto done = [&] {
+            return left() == 0 || (plants.size() == 1 && !std::isnan(c.plumeAngle) &&
+                                   static_cast<const Plume*>(plants.back())->state == Plume::Bloated);
+        };
+        float took = 0.f;
+        for (; took < CLEAR_TIME && !done() && player.health > 0; took += DT) {
+            bot.act(game(), Screen::Game, nullptr, DT);
+            game().update(DT);
+        }
+        EXPECT_TRUE(done()) << left() << " plants left after " << CLEAR_TIME << " s";
+        play(2.f);  // the fumes, if any
+        EXPECT_GE(player.health, 2u) << "more than one hit on the way";
     }
 }
 
