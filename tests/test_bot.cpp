@@ -150,44 +150,36 @@ TEST_F(BotTest, ClearsWhatOnceHeldItUp)
         game().random.seed(static_cast<uint32_t>(k));
         std::srand(static_cast<unsigned>(k));  // the scrubs' first facing
         Player& player = standingPlayer();
-        std::vector<Thing*> plants;
-        for (float angle : c.scrubs) {
-            // A plant's request angle is half a turn from where it stands.
-            auto scrub = std::make_unique<Scrub>(&game(), 180.f + angle);
-            plants.push_back(scrub.get());
-            game().addObject(std::move(scrub));
-        }
+        for (float angle : c.scrubs)  // a plant's request angle is half a turn from where it stands
+            game().addObject(std::make_unique<Scrub>(&game(), 180.f + angle));
+        Plume* plume = nullptr;
         if (!std::isnan(c.plumeAngle)) {
-            auto plume = std::make_unique<Plume>(&game(), 180.f + c.plumeAngle);
-            plants.push_back(plume.get());
-            game().addObject(std::move(plume));
+            auto made = std::make_unique<Plume>(&game(), 180.f + c.plumeAngle);
+            plume = made.get();
+            game().addObject(std::move(made));
         }
         // Grown up, firing and the plume risen to its height, with nobody at the keys.
         idle(GROW_TIME);
-        if (!std::isnan(c.plumeAngle))
-            placeAt(*plants.back(), c.plumeAngle, ground() + PLUME_TOP);  // as high as plumes float
+        if (plume)
+            placeAt(*plume, c.plumeAngle, ground() + PLUME_TOP);  // as high as plumes float
         if (player.health != 3u) {
             ADD_FAILURE() << "the built plants reach a player who stands still";
             continue;
         }
 
-        const auto left = [&] {
+        // Plants still to stomp, looked up in the world (stomped ones are dropped from it). A
+        // stomped plume is done with: its fumes come after, and the bot must keep out of them.
+        const auto left = [] {
             size_t n = 0;
-            for (const Thing* plant : plants)
-                n += plant->removed || plant->dying ? 0 : 1;
+            for (const auto& o : game().objects) {
+                const auto* p = dynamic_cast<const Plume*>(o.get());
+                const bool live = !o->removed && !o->dying && (!p || p->state != Plume::Bloated);
+                n += live && (o->kind == kind::Scrub || o->kind == kind::Plume) ? 1 : 0;
+            }
             return n;
         };
-        // A stomped plume is done with: its fumes come after, and the bot must keep out of them.
-        const auto done = [&] {
-            return left() == 0 || (plants.size() == 1 && !std::isnan(c.plumeAngle) &&
-                                   static_cast<const Plume*>(plants.back())->state == Plume::Bloated);
-        };
-        float took = 0.f;
-        for (; took < CLEAR_TIME && !done() && player.health > 0; took += DT) {
-            bot.act(game(), Screen::Game, nullptr, DT);
-            game().update(DT);
-        }
-        EXPECT_TRUE(done()) << left() << " plants left after " << CLEAR_TIME << " s";
+        play(CLEAR_TIME, [&] { return left() == 0 || player.health == 0; });
+        EXPECT_EQ(left(), 0u) << "plants left after " << CLEAR_TIME << " s";
         play(2.f);  // the fumes, if any
         EXPECT_GE(player.health, 2u) << "more than one hit on the way";
     }
