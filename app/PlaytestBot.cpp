@@ -516,8 +516,8 @@ float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& pla
         }
 
         const float weight = 1.f - LATE_DISCOUNT * t / HORIZON;
-        const float* angles = &stepAngle[k * n];
-        const float* centres = &stepCentre[k * n];
+        const float* angles = stepAngle.data() + k * n;
+        const float* centres = stepCentre.data() + k * n;
         for (size_t j = 0; j < n; ++j) {
             const float centre = centres[j];
             if (t < activeFrom[j] || std::fabs(radius - centre) > reachRadius[j])

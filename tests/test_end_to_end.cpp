@@ -38,8 +38,13 @@ protected:
     Launch launch(const std::string& arguments)
     {
         const fs::path out = root / "stdout.txt", err = root / "stderr.txt";
-        const std::string command = "cd '" + root.string() + "' && ALSOFT_DRIVERS=null ./quillbarrow " + arguments +
-                                    " > '" + out.string() + "' 2> '" + err.string() + "'";
+        // QB_GAME_PRELOAD: libraries preloaded into the game alone. The sanitizer run keeps the GL
+        // driver loaded this way: unloaded at exit, its allocations would reach the leak check
+        // without a module name, and its suppression could not match them.
+        const char* preload = std::getenv("QB_GAME_PRELOAD");
+        const std::string env = preload && *preload ? "LD_PRELOAD='" + std::string(preload) + "' " : "";
+        const std::string command = "cd '" + root.string() + "' && ALSOFT_DRIVERS=null " + env + "./quillbarrow " +
+                                    arguments + " > '" + out.string() + "' 2> '" + err.string() + "'";
         Launch result;
         const int raw = std::system(command.c_str());
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
