@@ -12,10 +12,9 @@
 // right; no press, a press now or a little later, with hops on every landing) are played forward
 // on a simple model of the player's motion against the nearby objects moving in straight lines
 // (with the shots scrubs are about to fire and the fumes a stomped plume will burst into), and
-// the best-scoring plan is taken. A plan that takes
-// a hit runs on through the blink after it, and the longer the bot goes without a kill the cheaper
-// a hit gets, so a row of scrubs guarding each other is crossed rather than waited out. The plan is
-// chosen again every frame.
+// the best-scoring plan is taken. A plan that takes a hit runs on through the blink after it,
+// and the longer the bot goes without a kill the cheaper a hit gets, so a row of scrubs guarding
+// each other is crossed rather than waited out. The plan is chosen again every frame.
 #include "app/InputState.h"
 #include "world/Kinds.h"
 
