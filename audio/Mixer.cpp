@@ -207,17 +207,22 @@ void Mixer::render(float* out, size_t frames)
 
     size_t done = 0;
     while (done < frames) {
-        // Apply every command due now, then mix up to the next one that falls in this block.
+        // Apply every command due now, in posting order, then mix up to the next one that falls
+        // in this block. The rest close up in the same pass: erasing each applied command on its
+        // own made a backlog of commands quadratic to work off.
         uint64_t nextDue = frame + (frames - done);
-        for (size_t k = 0; k < scheduled.size();) {
+        size_t kept = 0;
+        for (size_t k = 0; k < scheduled.size(); ++k) {
             if (scheduled[k].atFrame <= frame) {
                 apply(scheduled[k]);
-                scheduled.erase(scheduled.begin() + static_cast<long>(k));
             } else {
                 nextDue = std::min(nextDue, scheduled[k].atFrame);
-                ++k;
+                if (kept != k)
+                    scheduled[kept] = std::move(scheduled[k]);
+                ++kept;
             }
         }
+        scheduled.erase(scheduled.begin() + static_cast<long>(kept), scheduled.end());
         const size_t span = static_cast<size_t>(nextDue - frame);
         float* part = out ? out + done * OUTPUT_CHANNELS : nullptr;
         for (Voice& v : voices)

@@ -1,5 +1,6 @@
 // Sound runtime speed: the per-frame work with 200 attached sounds, and how soon a one-shot
 // call is heard (frames of output before its first audible sample).
+#include "audio/Mixer.h"
 #include "audio/SessionAudio.h"
 #include "world/Thing.h"
 
@@ -109,5 +110,26 @@ void BM_StartupWithMusic(benchmark::State& st)
     }
 }
 BENCHMARK(BM_StartupWithMusic)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One output block that works off a backlog of commands all due at once, as the stream thread
+// meets when the game posts faster than real time (the simulation, the frame benchmarks). The
+// cost must grow in step with the backlog.
+void BM_MixBacklog(benchmark::State& st)
+{
+    const auto count = static_cast<size_t>(st.range(0));
+    audio::Mixer mixer;
+    std::vector<audio::VoiceCommand> backlog(count);
+    for (size_t i = 0; i < count; ++i) {
+        backlog[i].slot = static_cast<uint32_t>(i % audio::MAX_VOICES);
+        backlog[i].generation = 1'000'000;  // meant for no voice: dropped when applied
+    }
+    std::vector<float> out(512 * 2);
+    for (auto _ : st) {
+        mixer.post(backlog);
+        mixer.render(out.data(), 512);
+    }
+    st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * count));
+}
+BENCHMARK(BM_MixBacklog)->Arg(1'000)->Arg(50'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
