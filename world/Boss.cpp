@@ -547,8 +547,7 @@ void TentacleHead::updateDying(float dt)
 float TentacleHead::drawRotation() const
 {
     // Hopping, the head leads the chain along the ground; risen or sinking it faces straight out
-    // with its tilt at 0. (Keyed on the chain's float phase, always 0 for the head, it was drawn
-    // upside down while risen.)
+    // with its tilt at 0. This goes by the state: the chain's float phase is always 0 for the head.
     return state < Rising ? drawTilt - HALF_TURN_DRAWN : drawTilt;
 }
 
