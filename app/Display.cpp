@@ -40,6 +40,16 @@ void applyIcon(sf::RenderWindow& window)
     if (icon.getSize().x > 0)
         window.setIcon(icon.getSize().x, icon.getSize().y, icon.getPixelsPtr());
 }
+
+// The window library centres a new window vertically by the monitor's width, which puts the
+// bottom of the window off a landscape screen when no window manager places it; centre it here.
+void centreOnDesktop(sf::RenderWindow& window)
+{
+    const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+    const sf::Vector2u size = window.getSize();
+    window.setPosition({(static_cast<int>(desktop.width) - static_cast<int>(size.x)) / 2,
+                        (static_cast<int>(desktop.height) - static_cast<int>(size.y)) / 2});
+}
 }
 
 void createWindow(sf::RenderWindow& window, SaveData& settings)
@@ -53,6 +63,7 @@ void createWindow(sf::RenderWindow& window, SaveData& settings)
     } else {
         window.create(sf::VideoMode(settings.windowWidth, settings.windowHeight, BITS_PER_PIXEL), WINDOW_TITLE,
                       WINDOWED_STYLE, contextSettings());
+        centreOnDesktop(window);
     }
     applyIcon(window);
     window.setVerticalSyncEnabled(true);
@@ -101,6 +112,7 @@ bool switchFullscreen(sf::RenderWindow& window, GameStuff& game)
         settings.windowHeight = WINDOWED_HEIGHT;
         window.create(sf::VideoMode(WINDOWED_WIDTH, WINDOWED_HEIGHT, BITS_PER_PIXEL), WINDOW_TITLE, WINDOWED_STYLE,
                       contextSettings());
+        centreOnDesktop(window);
         applyIcon(window);
         // The cursor and vertical sync keep the window library's defaults here.
     }

@@ -1,4 +1,5 @@
 // The frame loop over the screens, driven frame by frame in a private copy of the game folder.
+#include "app/Display.h"
 #include "app/GameShell.h"
 #include "app/ProcessState.h"
 #include "menus/LeaderboardScreen.h"
@@ -93,6 +94,22 @@ TEST_F(ShellTest, IntroWaitsFiveFocusedSecondsThenMovesToTheTitle)
     runUntil(60 * 5 + 2 + 60 * 3);
     EXPECT_EQ(currentScreen, Screen::Title);
     EXPECT_FLOAT_EQ(shell->game->camera.moveDuration, 0.5f);
+}
+
+TEST_F(ShellTest, TheWindowOpensCentredOnTheScreenAndComesBackThereFromFullscreen)
+{
+    start("");
+    const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+    const auto centred = [&] {
+        const sf::Vector2u size = shell->window.getSize();
+        return sf::Vector2i((static_cast<int>(desktop.width) - static_cast<int>(size.x)) / 2,
+                            (static_cast<int>(desktop.height) - static_cast<int>(size.y)) / 2);
+    };
+    EXPECT_EQ(shell->window.getPosition(), centred());
+    ASSERT_TRUE(switchFullscreen(shell->window, *shell->game));
+    ASSERT_TRUE(switchFullscreen(shell->window, *shell->game));
+    EXPECT_FALSE(shell->game->settings.fullscreen);
+    EXPECT_EQ(shell->window.getPosition(), centred());
 }
 
 TEST_F(ShellTest, ConfirmSkipsTheWaitAndFocusLossFreezesEverything)
