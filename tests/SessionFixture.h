@@ -21,6 +21,16 @@ inline std::string makeTempFolder(const char* prefix)
     return mkdtemp(pattern.data());
 }
 
+// A bare object of kind `k` in the world (a stand-in whose class does not matter).
+inline Thing& addStandIn(GameStuff& game, Kind k)
+{
+    auto thing = std::make_unique<Thing>(&game);
+    thing->kind = k;
+    Thing& ref = *thing;
+    game.addObject(std::move(thing));
+    return ref;
+}
+
 class SessionTest : public ::testing::Test {
 protected:
     static constexpr float DT = 1.f / 60.f;
@@ -98,6 +108,8 @@ protected:
                 found.push_back(r);
         return found;
     }
+
+    Thing& addStandIn(Kind k) { return ::addStandIn(*game, k); }
 
     template <class T>
     T& add(std::unique_ptr<T> object)

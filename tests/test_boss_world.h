@@ -44,16 +44,6 @@ protected:
         return player;
     }
 
-    // A bare object of kind `k` (a stand-in whose class does not matter).
-    Thing& addStandIn(Kind k)
-    {
-        auto thing = std::make_unique<Thing>(game);
-        thing->kind = k;
-        Thing& ref = *thing;
-        game->addObject(std::move(thing));
-        return ref;
-    }
-
     template <class T, class... Args>
     T& addPart(Args&&... args)
     {

@@ -1,7 +1,8 @@
 // The real game, launched as a player would (under the test's X server), in a private copy of
 // the runnable folder so that its save file and online database stay out of the build.
+#include "GameFolderFixture.h"
+
 #include <SFML/Graphics/Image.hpp>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,21 +21,8 @@ struct Launch {
     std::string out, err;
 };
 
-class GameFolder : public ::testing::Test {
+class GameFolder : public GameFolderTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "qbgameXXXXXX").string();
-        root = mkdtemp(pattern.data());
-        for (const char* entry : {"im", "fonts", "sound", "waves", "quillbarrow"})
-            fs::create_symlink(fs::path(QB_GAME_DIR) / entry, root / entry);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
     Launch launch(const std::string& arguments)
     {
         const fs::path out = root / "stdout.txt", err = root / "stderr.txt";
@@ -51,14 +39,6 @@ protected:
         result.out = read(out);
         result.err = read(err);
         return result;
-    }
-
-    static std::string read(const fs::path& path)
-    {
-        std::ifstream file(path);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
     }
 
     // Lines on the error stream other than the game's own and the graphics library's notices
@@ -88,8 +68,6 @@ protected:
                     return false;
         return true;
     }
-
-    fs::path root;
 };
 }
 

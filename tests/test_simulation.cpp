@@ -1,6 +1,8 @@
 // The headless simulation: its output lines, and two launches of the real game with the same
 // seed printing the same runs (everything but the wall time), with the save kept out of the
 // working folder.
+#include "GameFolderFixture.h"
+
 #include "app/Simulation.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +29,6 @@ std::vector<std::string> keysOf(const std::string& line)
         if (const size_t eq = word.find('='); eq != std::string::npos)
             keys.push_back(word.substr(0, eq));
     return keys;
-}
-
-std::string read(const fs::path& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 }
 
@@ -91,21 +85,8 @@ TEST(SimulationOutput, SummaryCountsOutcomesAndWhereRunsDied)
 }
 
 // Launches of the real executable in a private folder that links to the content.
-class SimulationLaunch : public ::testing::Test {
+class SimulationLaunch : public GameFolderTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "qbsimtestXXXXXX").string();
-        root = mkdtemp(pattern.data());
-        for (const char* entry : {"im", "fonts", "sound", "waves", "quillbarrow"})
-            fs::create_symlink(fs::path(QB_GAME_DIR) / entry, root / entry);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
     // Standard output with the wall-time figures taken out; -1 status on a failed launch.
     std::string simulate(const std::string& arguments, int& status)
     {
@@ -123,8 +104,6 @@ protected:
         }
         return kept;
     }
-
-    fs::path root;
 };
 
 TEST_F(SimulationLaunch, SameSeedPrintsTheSameRunsAndLeavesNoSaveBehind)

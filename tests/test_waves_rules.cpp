@@ -88,14 +88,6 @@ protected:
         game->addObject(std::move(player));
     }
 
-    Thing& addStandIn(Kind k)
-    {
-        auto thing = std::make_unique<Thing>(game);
-        thing->kind = k;
-        Thing& ref = *thing;
-        game->addObject(std::move(thing));
-        return ref;
-    }
     void removeAll(Kind k)
     {
         auto& list = game->objects;
@@ -143,9 +135,9 @@ TEST_F(WaveRulesTest, NextWaveWaitsForLeftoverPlants)
         mode->currentWave = -1;
         mode->leftoverAllowed = 2;
         if (c.seedFirst)
-            addStandIn(kind::Seed);
+            addStandIn(*game, kind::Seed);
         for (int i = 0; i < c.acorns; ++i)
-            addStandIn(kind::Acorn);
+            addStandIn(*game, kind::Acorn);
         step(0.01f);
         const auto requests = take();
         if (c.starts) {
@@ -165,7 +157,7 @@ TEST_F(WaveRulesTest, UntimedWavePlantsItsEntriesThenItsBoss)
 {
     for (const Kind boss : {Kind(0), kind::Polyle}) {
         SetUp();
-        addStandIn(kind::Acorn);  // the acorn a bulb requires is already there; no scrub is
+        addStandIn(*game, kind::Acorn);  // the acorn a bulb requires is already there; no scrub is
         play({makeWave({entry(kind::Acorn, 2), entry(kind::Bulb, 1, kind::Scrub), entry(kind::Polyle, 1, kind::Acorn)},
                        10.f, 0.f, boss)});
         const float theta = player->polar().first;
@@ -238,7 +230,7 @@ TEST_F(WaveRulesTest, HealthKitsComeLaterAtTheStartAndOnlyWhenNeeded)
     for (const Case& c : {Case{0.0, 56}, Case{0.5, 48}, Case{1.0, 40}, Case{3.0, 20}}) {
         SetUp();
         player->health = 2;
-        addStandIn(kind::BossNut);
+        addStandIn(*game, kind::BossNut);
         mode->phase = WaveMode::BossNut;
         mode->progress = c.progress;
         for (int i = 1; i <= c.steps; ++i) {
@@ -259,8 +251,8 @@ TEST_F(WaveRulesTest, HealthKitsComeLaterAtTheStartAndOnlyWhenNeeded)
         if (refusal == NotPlaying)
             game->state = SessionState::RunOver;
         if (refusal == KitInWorld)
-            addStandIn(kind::HealthKit);
-        addStandIn(kind::BossNut);
+            addStandIn(*game, kind::HealthKit);
+        addStandIn(*game, kind::BossNut);
         mode->phase = WaveMode::BossNut;
         for (int i = 0; i < 100; ++i)
             step(0.25f);
@@ -322,7 +314,7 @@ TEST_F(WaveRulesTest, NormalRunGoesThroughTheBossToTheEnd)
     EXPECT_EQ(requests[0].kind, kind::BossNut);
     EXPECT_EQ(game->progressTip.anim, game->findAnimation("hud/bar_pr_tip_fill"));
 
-    addStandIn(kind::BossNut);
+    addStandIn(*game, kind::BossNut);
     step(1.f);
     EXPECT_EQ(mode->phase, WaveMode::BossNut);
     removeAll(kind::BossNut);
@@ -336,8 +328,8 @@ TEST_F(WaveRulesTest, NormalRunGoesThroughTheBossToTheEnd)
     EXPECT_EQ(mode->angleDist.a(), -110);
     EXPECT_EQ(mode->angleDist.b(), 110);
 
-    addStandIn(kind::TentacleHead);
-    addStandIn(kind::TentacleHead);
+    addStandIn(*game, kind::TentacleHead);
+    addStandIn(*game, kind::TentacleHead);
     step(0.4f);
     requests = take();
     ASSERT_EQ(requests.size(), 1u);
@@ -349,7 +341,7 @@ TEST_F(WaveRulesTest, NormalRunGoesThroughTheBossToTheEnd)
     EXPECT_EQ(mode->phase, WaveMode::FinalCheck);
 
     // A boss nut still about keeps the final check waiting.
-    addStandIn(kind::BossNut);
+    addStandIn(*game, kind::BossNut);
     step(0.01f);
     EXPECT_EQ(mode->phase, WaveMode::FinalCheck);
     removeAll(kind::BossNut);
