@@ -2,7 +2,9 @@
 
 #include "audio/OutputStream.h"
 
-#include <SFML/System/Err.hpp>
+#include "audio/QuietSfml.h"
+
+#include <alc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -401,17 +403,19 @@ Result System::initialize(int maxChannels, OutputMode mode)
     initialized = true;
     wallClock.restart();
     if (mode == OutputMode::Device) {
-        // SFML reports a missing device on its own stream in several lines; we say it once.
-        std::ostringstream sfmlNoise;
-        auto* previous = sf::err().rdbuf(sfmlNoise.rdbuf());
-        stream = std::make_unique<OutputStream>(*mix);
-        stream->play();
-        deviceRunning = stream->getStatus() == sf::SoundSource::Playing;
-        sf::err().rdbuf(previous);
-        if (!deviceRunning) {
-            stream.reset();
+        // Building the stream opens the process's audio device; without one OpenAL has no
+        // current context, and the stream must not play: its thread would print an error on
+        // every pass, for good.
+        quietSfmlErrors([&] {
+            stream = std::make_unique<OutputStream>(*mix);
+            deviceRunning = alcGetCurrentContext() != nullptr;
+            if (!deviceRunning)
+                stream.reset();
+        });
+        if (deviceRunning)
+            stream->play();
+        else
             std::cerr << "sound: no audio device; the game runs silent\n";
-        }
     }
     return RESULT_OK;
 }

@@ -1,13 +1,12 @@
 #include "audio/Sample.h"
 
 #include "audio/AudioTypes.h"
+#include "audio/QuietSfml.h"
 
 #include <SFML/Audio/InputSoundFile.hpp>
-#include <SFML/System/Err.hpp>
 
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 namespace audio {
 
@@ -71,18 +70,18 @@ std::shared_ptr<const Sample> SampleStore::get(const std::string& path, const st
         std::cerr << "sound: the sample " << path << " of " << forEvent
                   << " is missing; the event plays silence\n";
     } else {
-        // SFML writes its own multi-line complaints; ours is the one line that counts.
-        std::ostringstream sfmlNoise;
-        auto* previous = sf::err().rdbuf(sfmlNoise.rdbuf());
         // Read straight from the file: the mixer needs the samples, not an OpenAL buffer.
+        // SFML's own complaints are silenced; ours is the one line that counts.
         sf::InputSoundFile file;
         std::vector<sf::Int16> data;
-        bool ok = !bytes.empty() && file.openFromMemory(bytes.data(), bytes.size()) && file.getChannelCount() > 0;
-        if (ok) {
-            data.resize(static_cast<size_t>(file.getSampleCount()));
-            ok = file.read(data.data(), data.size()) == data.size();
-        }
-        sf::err().rdbuf(previous);
+        bool ok = false;
+        quietSfmlErrors([&] {
+            ok = !bytes.empty() && file.openFromMemory(bytes.data(), bytes.size()) && file.getChannelCount() > 0;
+            if (ok) {
+                data.resize(static_cast<size_t>(file.getSampleCount()));
+                ok = file.read(data.data(), data.size()) == data.size();
+            }
+        });
         if (!ok)
             std::cerr << "sound: the sample " << path << " of " << forEvent
                       << " cannot be read; the event plays silence\n";

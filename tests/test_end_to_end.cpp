@@ -23,7 +23,8 @@ struct Launch {
 
 class GameFolder : public GameFolderTest {
 protected:
-    Launch launch(const std::string& arguments)
+    // `environment`: extra assignments for the game's command line, after the defaults.
+    Launch launch(const std::string& arguments, const std::string& environment = "")
     {
         const fs::path out = root / "stdout.txt", err = root / "stderr.txt";
         // QB_GAME_PRELOAD: libraries preloaded into the game alone. The sanitizer run keeps the GL
@@ -31,7 +32,7 @@ protected:
         // without a module name, and its suppression could not match them.
         const char* preload = std::getenv("QB_GAME_PRELOAD");
         const std::string env = preload && *preload ? "LD_PRELOAD='" + std::string(preload) + "' " : "";
-        const std::string command = "cd '" + root.string() + "' && ALSOFT_DRIVERS=null " + env + "./quillbarrow " +
+        const std::string command = "cd '" + root.string() + "' && ALSOFT_DRIVERS=null " + env + environment + " ./quillbarrow " +
                                     arguments + " > '" + out.string() + "' 2> '" + err.string() + "'";
         Launch result;
         const int raw = std::system(command.c_str());
@@ -98,6 +99,19 @@ TEST_F(GameFolder, AScriptedPlayerStartsARunLandsRunsAndJumps)
     EXPECT_NE(run.out.find("Generated Wave:"), std::string::npos) << "the run's first wave was chosen";
     sf::Image shot;
     ASSERT_TRUE(shot.loadFromFile((root / "play.png").string()));
+    EXPECT_FALSE(isFlat(shot));
+}
+
+TEST_F(GameFolder, WithoutAnAudioDeviceTheGameRunsSilentAndSaysSoOnce)
+{
+    // No sound backend at all: the stream must not start (its thread failed on every pass, with
+    // an error each time, and raced the start-up on SFML's error stream).
+    const Launch run = launch("--frames 60 --offline --screenshot silent.png", "ALSOFT_DRIVERS=no-such-backend");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(unexpectedErrorLines(run.err),
+              std::vector<std::string>{"sound: no audio device; the game runs silent"});
+    sf::Image shot;
+    ASSERT_TRUE(shot.loadFromFile((root / "silent.png").string()));
     EXPECT_FALSE(isFlat(shot));
 }
 
