@@ -1,9 +1,13 @@
 #include "platform/SaveData.h"
 
+#include "platform/DurableFile.h"
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -37,6 +41,9 @@ constexpr std::size_t OFF_FLAGS = 79;
 constexpr uint8_t FLAG_BESTIARY_ALERT = 1;
 constexpr uint8_t FLAG_NEW_ALERT = 2;
 constexpr uint8_t FLAG_MUSIC_ON = 4;
+
+// Damaged files kept beside the save before the oldest one would be overwritten.
+constexpr int MAX_SET_ASIDE = 99;
 
 bool validWindowSide(uint32_t side)
 {
@@ -112,63 +119,112 @@ void SaveData::decode(const uint8_t* bytes)
     musicOn = (flags & FLAG_MUSIC_ON) != 0;
 }
 
+void SaveData::refuseUnreadable(const std::string& reason)
+{
+    resetToDefaults();
+    writable = false;
+    trouble = Trouble::Unreadable;
+    std::fprintf(stderr,
+                 "Couldn't read the save file %s (%s); the game runs with the defaults and saves nothing this "
+                 "time, so the file stays as it is. Make it readable and start the game again.\n",
+                 path().c_str(), reason.c_str());
+}
+
+void SaveData::setDamagedFileAside(std::uintmax_t size)
+{
+    // Never over an earlier damaged file: each one may still hold someone's progress.
+    const std::string file = path();
+    std::string aside = file + ".bad";
+    std::error_code error;
+    for (int n = 2; fs::exists(fs::symlink_status(aside, error)) && n <= MAX_SET_ASIDE; ++n)
+        aside = file + ".bad." + std::to_string(n);
+    if (fs::exists(fs::symlink_status(aside, error)) || std::rename(file.c_str(), aside.c_str()) != 0) {
+        refuseUnreadable("it isn't the right size, " + std::to_string(size) + " bytes, and couldn't be set aside");
+        return;
+    }
+    trouble = Trouble::Damaged;
+    std::fprintf(stderr,
+                 "The save file isn't the right size and will be ignored. (read %ju bytes) It was kept as %s; "
+                 "the game starts a new save.\n",
+                 size, aside.c_str());
+    save();
+}
+
 void SaveData::load()
 {
     const std::string file = path();
+    removeStaleTemporaries(file);
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
-    if (error || !fs::exists(status)) {
+    if (status.type() == fs::file_type::not_found) {
         save();
         return;
     }
-    // Something that is not a plain file cannot be read as a save: keep the defaults.
-    if (!fs::is_regular_file(status))
-        return;
-    const std::uintmax_t size = fs::file_size(file, error);
     if (error)
-        return;
-    if (size != FILE_SIZE) {
-        std::fprintf(stderr, "The save file isn't the right size and will be ignored. (read %ju bytes)\n",
-                     size);
-        save();
-        return;
-    }
+        return refuseUnreadable(error.message());
+    if (fs::is_directory(status))
+        return refuseUnreadable("it is a folder, not a file");
+    if (!fs::is_regular_file(status))
+        return refuseUnreadable("it is not a plain file");
+
     std::FILE* in = std::fopen(file.c_str(), "rb");
     if (!in)
-        return;
+        return refuseUnreadable(std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fileno(in), &info) != 0) {
+        const std::string reason = std::strerror(errno);
+        std::fclose(in);
+        return refuseUnreadable(reason);
+    }
+    const auto size = static_cast<std::uintmax_t>(info.st_size);
+    if (size != FILE_SIZE) {
+        std::fclose(in);
+        return setDamagedFileAside(size);
+    }
     std::array<uint8_t, FILE_SIZE> bytes{};
     const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
+    const std::string reason = std::ferror(in) ? std::strerror(errno) : "it ended early";
     std::fclose(in);
     if (got != FILE_SIZE)
-        return;
+        return refuseUnreadable(reason);
     decode(bytes.data());
-    // A window side of 0 or a huge one would stop the game from opening its window.
+
+    // A window side of 0 or a huge one would stop the game from opening its window; the rest of
+    // the record is the player's progress and stays.
     if (!validWindowSide(windowWidth) || !validWindowSide(windowHeight)) {
-        std::fprintf(stderr, "The save file holds a bad window size (%u x %u); using the defaults.\n",
-                     windowWidth, windowHeight);
-        resetToDefaults();
+        std::fprintf(stderr,
+                     "The save file %s holds a bad window size (%u x %u); the window goes back to %u x %u, "
+                     "windowed, and the rest of the save is kept.\n",
+                     file.c_str(), windowWidth, windowHeight, DEFAULT_WIDTH, DEFAULT_HEIGHT);
+        fullscreen = false;
+        windowWidth = DEFAULT_WIDTH;
+        windowHeight = DEFAULT_HEIGHT;
+        changed = true;
         save();
     }
 }
 
-void SaveData::save()
+bool SaveData::save()
 {
-    changed = false;
+    if (!writable)
+        return false;
+    std::string reason;
     std::error_code error;
     fs::create_directories(folder, error);
-    // Written beside the real file and renamed over it, so a crash leaves either the old file or the new one.
-    const std::string finalPath = path();
-    const std::string tempPath = finalPath + ".tmp";
-    std::FILE* out = std::fopen(tempPath.c_str(), "wb");
-    if (!out)
-        return;
     const auto bytes = encode();
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    ok = std::fflush(out) == 0 && ok;
-    ok = ::fsync(fileno(out)) == 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok || std::rename(tempPath.c_str(), finalPath.c_str()) != 0)
-        std::remove(tempPath.c_str());
+    if (error)
+        reason = "can't make the folder: " + error.message();
+    else if (writeFileDurably(path(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), reason)) {
+        changed = false;
+        return true;
+    }
+    trouble = Trouble::NotSaved;
+    if (reportedFailures.insert(reason).second)
+        std::fprintf(stderr,
+                     "Couldn't save your progress to %s (%s); the game keeps it in memory and tries again at "
+                     "the next save point. Check the folder's permissions and free disk space.\n",
+                     path().c_str(), reason.c_str());
+    return false;
 }
 
 void SaveData::unlockNext()

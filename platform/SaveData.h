@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 struct SaveData {
@@ -29,6 +30,13 @@ struct SaveData {
     // The record differs from the file; never written.
     bool changed = false;
 
+    // What went wrong with the file in this execution, for the player's notice on the title.
+    enum class Trouble { None, Unreadable, Damaged, NotSaved };
+    Trouble trouble = Trouble::None;
+    // Cleared when the file exists but could not be read: it is then never overwritten in this
+    // execution, so the player's progress in it survives whatever went wrong.
+    bool writable = true;
+
     // Folder holding the file, relative to the working directory unless absolute.
     std::string folder = "save";
     // Set by the session: unlocks an achievement (and stores the stats). Empty means no platform.
@@ -42,11 +50,15 @@ struct SaveData {
     SaveData(const SaveData&) = delete;
     SaveData& operator=(const SaveData&) = delete;
 
-    // Reads the file; a missing, wrong-sized or damaged file is replaced by the current defaults.
+    // Reads the file. A missing file is created with the defaults; one of the wrong size is moved
+    // aside (to data.bad) before the defaults are written; one that cannot be read is left alone
+    // and nothing is saved afterwards; a bad window size resets only the window fields. Each case
+    // but the first says so in one line on the error stream.
     void load();
-    // Writes the whole record (through a temporary file and a rename) and clears `changed`.
-    // Failures are silent: the game goes on with the record in memory.
-    void save();
+    // Writes the whole record durably and clears `changed`. A failure says so on the error stream
+    // (once per cause) and keeps `changed`, so the record is kept in memory and tried again at the
+    // next save point. Returns whether the file now holds the record.
+    bool save();
     // Unlocks the lowest locked bestiary entry; completing (or over-completing) the bestiary
     // unlocks "BESTIARY_COMPLETE".
     void unlockNext();
@@ -57,4 +69,9 @@ struct SaveData {
     void decode(const uint8_t* bytes);
     // Puts every stored field back to its default (folder, hook and `changed` are kept).
     void resetToDefaults();
+
+private:
+    void refuseUnreadable(const std::string& reason);
+    void setDamagedFileAside(std::uintmax_t size);
+    std::set<std::string> reportedFailures;
 };

@@ -1,8 +1,9 @@
-// Save record: byte layout, damaged files, atomic writes and the bestiary unlock step.
+// Save record: byte layout, damaged and unreadable files, durable writes and the bestiary unlock step.
 #include "platform/SaveData.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -29,11 +32,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
-    std::vector<uint8_t> fileBytes() const
-    {
-        std::ifstream in(folder + "/data", std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
+    std::vector<uint8_t> fileBytes() const { return readBytes(folder + "/data"); }
     void writeFile(const std::vector<uint8_t>& bytes) const
     {
         fs::create_directories(folder);
@@ -41,8 +40,43 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
+    static std::vector<uint8_t> readBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Runs `body` in a child process (for limits and users the test process must not take on);
+    // returns what it wrote on the error stream and leaves its exit status in childStatus.
+    template <class Body>
+    std::string inChild(Body body)
+    {
+        // A pipe, not a file: the child's file size limit must not cut its messages.
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            return "no pipe";
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(pipeEnds[1], STDERR_FILENO);
+            close(pipeEnds[0]);
+            _exit(body());
+        }
+        close(pipeEnds[1]);
+        int raw = 0;
+        waitpid(child, &raw, 0);
+        childStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::string err;
+        char buffer[4096];
+        for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            err.append(buffer, static_cast<size_t>(got));
+        close(pipeEnds[0]);
+        return err;
+    }
+
+    static constexpr uid_t NOBODY = 65534;
     std::string root;
     std::string folder;
+    int childStatus = -1;
 };
 
 std::vector<uint8_t> defaultBytes()
@@ -68,7 +102,7 @@ TEST_F(SaveFolder, MissingFileAndFolderAreCreatedWithDefaults)
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(fileBytes(), defaultBytes());
-    EXPECT_FALSE(fs::exists(folder + "/data.tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "only the save itself";
 }
 
 TEST_F(SaveFolder, EveryFieldLandsAtItsOffsetAndReadsBack)
@@ -113,23 +147,29 @@ TEST_F(SaveFolder, EveryFieldLandsAtItsOffsetAndReadsBack)
     EXPECT_FALSE(back.changed);
 }
 
-TEST_F(SaveFolder, WrongSizeIsReportedAndReplacedWithDefaults)
+TEST_F(SaveFolder, WrongSizeIsSetAsideBeforeTheDefaultsAreWritten)
 {
-    for (std::size_t size : {std::size_t{0}, std::size_t{79}, std::size_t{81}}) {
+    // Each damaged file is kept beside the save, never over an earlier one.
+    const std::pair<std::size_t, const char*> cases[] = {{0, "data.bad"}, {79, "data.bad.2"}, {81, "data.bad.3"}};
+    for (const auto& [size, aside] : cases) {
         SCOPED_TRACE(size);
-        writeFile(std::vector<uint8_t>(size, 0xFF));
+        const std::vector<uint8_t> damaged(size, static_cast<uint8_t>(size));
+        writeFile(damaged);
         testing::internal::CaptureStderr();
         SaveData data(folder);
         data.load();
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "The save file isn't the right size and will be ignored. (read " + std::to_string(size) +
-                      " bytes)\n");
+                      " bytes) It was kept as " + folder + "/" + aside + "; the game starts a new save.\n");
         EXPECT_EQ(fileBytes(), defaultBytes());
-        EXPECT_EQ(data.windowWidth, 960u);
+        EXPECT_EQ(readBytes(folder + "/" + aside), damaged);
+        EXPECT_EQ(data.trouble, SaveData::Trouble::Damaged);
+        EXPECT_TRUE(data.writable);
     }
+    EXPECT_EQ(readBytes(folder + "/data.bad"), std::vector<uint8_t>{});
 }
 
-TEST_F(SaveFolder, BadWindowSizeFallsBackToDefaultsAndRewrites)
+TEST_F(SaveFolder, BadWindowSizeResetsOnlyTheWindowAndKeepsTheProgress)
 {
     struct Case {
         uint32_t width, height;
@@ -141,27 +181,98 @@ TEST_F(SaveFolder, BadWindowSizeFallsBackToDefaultsAndRewrites)
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         {
             SaveData original(folder);
+            original.fullscreen = true;
             original.windowWidth = c.width;
             original.windowHeight = c.height;
             original.xp = 77;
+            original.unlocks = 0x0F;
+            original.kills[3] = 12;
+            original.endlessUnlocked = true;
             original.save();
         }
         testing::internal::CaptureStderr();
         SaveData data(folder);
         data.load();
         const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(data.xp, 77u);
+        EXPECT_EQ(data.unlocks, 0x0F);
+        EXPECT_EQ(data.kills[3], 12u);
+        EXPECT_TRUE(data.endlessUnlocked);
         if (c.bad) {
-            EXPECT_FALSE(err.empty());
+            EXPECT_NE(err.find("bad window size"), std::string::npos) << err;
             EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line";
             EXPECT_EQ(data.windowWidth, 960u);
             EXPECT_EQ(data.windowHeight, 540u);
-            EXPECT_EQ(fileBytes(), defaultBytes());
+            EXPECT_FALSE(data.fullscreen);
+            SaveData again(folder);
+            again.load();
+            EXPECT_EQ(again.encode(), data.encode()) << "the repaired record was written back";
         } else {
             EXPECT_EQ(err, "");
             EXPECT_EQ(data.windowWidth, c.width);
-            EXPECT_EQ(data.xp, 77u);
         }
     }
+}
+
+TEST_F(SaveFolder, AFileThatCannotBeReadIsNeverOverwritten)
+{
+    // A folder where the file should be, or anything else that is no plain file.
+    const struct {
+        const char* name;
+        void (*make)(const std::string& path);
+        const char* reason;
+    } cases[] = {
+        {"folder", [](const std::string& path) { fs::create_directories(path + "/keep"); }, "it is a folder"},
+        {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "not a plain file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        c.make(folder + "/data");
+        const auto before = fs::status(folder + "/data").type();
+        testing::internal::CaptureStderr();
+        {
+            SaveData data(folder);
+            data.load();
+            EXPECT_FALSE(data.writable);
+            EXPECT_EQ(data.trouble, SaveData::Trouble::Unreadable);
+            EXPECT_EQ(data.windowWidth, 960u);
+            data.xp = 5;
+            data.changed = true;
+            EXPECT_FALSE(data.save());
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(folder + "/data"), std::string::npos) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        EXPECT_NE(err.find("saves nothing"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(fs::status(folder + "/data").type(), before);
+    }
+}
+
+TEST_F(SaveFolder, PermissionDeniedLeavesTheFileAsItWas)
+{
+    // Root reads any file, so the reading part runs as an ordinary user where the test runs as root.
+    fs::create_directories(folder);
+    writeFile(defaultBytes());
+    fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::others_all);
+    fs::permissions(folder + "/data", fs::perms::none);
+    const std::string err = inChild([&] {
+        if (getuid() == 0 && setuid(NOBODY) != 0)
+            return 1;
+        SaveData data(folder);
+        data.load();
+        data.xp = 3;
+        data.changed = true;
+        return !data.writable && !data.save() && data.trouble == SaveData::Trouble::Unreadable ? 0 : 2;
+    });
+    EXPECT_EQ(childStatus, 0) << err;
+    EXPECT_NE(err.find("Couldn't read the save file " + folder + "/data (Permission denied)"), std::string::npos) << err;
+    fs::permissions(folder + "/data", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fileBytes(), defaultBytes());
+    EXPECT_EQ(fs::status(folder + "/data").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(SaveFolder, AnySizeAndContentLoadsIntoAUsableRecord)
@@ -177,6 +288,7 @@ TEST_F(SaveFolder, AnySizeAndContentLoadsIntoAUsableRecord)
             std::vector<uint8_t> bytes(size);
             for (auto& b : bytes)
                 b = static_cast<uint8_t>(rng());
+            fs::remove_all(folder);  // damaged files set aside would pile up
             writeFile(bytes);
             testing::internal::CaptureStderr();
             SaveData data(folder);
@@ -209,7 +321,7 @@ TEST_F(SaveFolder, DestructionSavesOnlyWhenChanged)
     EXPECT_EQ(fileBytes()[15], 5);
 }
 
-TEST_F(SaveFolder, UnwritableFolderIsSilentAndKeepsTheRecord)
+TEST_F(SaveFolder, AFailedWriteIsToldOncePerCauseAndKeepsTheRecord)
 {
     // A folder below a plain file can never be created or written, even by root.
     std::ofstream(root + "/plainfile") << "x";
@@ -220,11 +332,54 @@ TEST_F(SaveFolder, UnwritableFolderIsSilentAndKeepsTheRecord)
         EXPECT_EQ(data.windowWidth, 960u);
         data.xp = 12;
         data.changed = true;
-        data.save();
-        EXPECT_FALSE(data.changed);
+        for (int frame = 0; frame < 3; ++frame)
+            EXPECT_FALSE(data.save());
+        EXPECT_TRUE(data.changed) << "kept for the next save point";
         EXPECT_EQ(data.xp, 12u);
+        EXPECT_EQ(data.trouble, SaveData::Trouble::NotSaved);
+        data.changed = false;
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("Couldn't save your progress to " + root + "/plainfile/save/data"), std::string::npos) << err;
+}
+
+TEST_F(SaveFolder, AFullDiskLeavesTheOldFile)
+{
+    SaveData old(folder);
+    old.xp = 41;
+    ASSERT_TRUE(old.save());
+    // The file size limit stands in for a full disk: the write stops half-way.
+    const std::string err = inChild([&] {
+        rlimit limit{40, 40};
+        std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        SaveData data(folder);
+        data.load();
+        data.xp = 99;
+        data.changed = true;
+        const bool failedTwice = !data.save() && !data.save();
+        data.changed = false;
+        return failedTwice ? 0 : 1;
+    });
+    EXPECT_EQ(childStatus, 0);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+    const auto oldBytes = old.encode();
+    EXPECT_EQ(fileBytes(), std::vector<uint8_t>(oldBytes.begin(), oldBytes.end()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no temporary file left";
+}
+
+TEST_F(SaveFolder, LeftoversOfACrashNeverBlockSaving)
+{
+    fs::create_directories(folder + "/data.tmp");  // what a crashed older build could leave
+    std::ofstream(folder + "/data.tmp-Ab12Cd") << "half a save";
+    SaveData data(folder);
+    data.load();
+    EXPECT_FALSE(fs::exists(folder + "/data.tmp-Ab12Cd"));
+    data.xp = 7;
+    EXPECT_TRUE(data.save());
+    EXPECT_EQ(fileBytes()[10], 7);
 }
 
 TEST_F(SaveFolder, CrashDuringSaveLeavesOldOrNewFileWhole)
@@ -259,9 +414,11 @@ TEST_F(SaveFolder, CrashDuringSaveLeavesOldOrNewFileWhole)
                            std::equal(bytes.begin(), bytes.end(), newBytes.begin());
         EXPECT_TRUE(whole);
     }
-    // A temporary file left by the crash does not stand in the way of the next save.
+    // A temporary file left by the crash does not stand in the way of the next save, and the next
+    // start clears it away.
     SaveData after(folder);
     after.load();
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     after.xp = 1;
     after.save();
     EXPECT_EQ(fileBytes()[10], 1);

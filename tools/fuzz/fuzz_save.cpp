@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string folder = qbfuzz::scratchDir() + "/save";
     std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);  // damaged files set aside would pile up
     std::filesystem::create_directories(folder, ignored);
     {
         SaveData save(folder);
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         save.load();
         QB_FUZZ_CHECK(save.windowWidth >= 1 && save.windowWidth <= SaveData::MAX_WINDOW_SIDE);
         QB_FUZZ_CHECK(save.windowHeight >= 1 && save.windowHeight <= SaveData::MAX_WINDOW_SIDE);
-        // A bad file is replaced; a good one is kept: either way a full record is on disk.
+        // A bad file is set aside and replaced; a good one is kept: either way a full record is on disk.
         QB_FUZZ_CHECK(std::filesystem::file_size(save.path(), ignored) == SaveData::FILE_SIZE);
 
         // The record survives its own encoding.
