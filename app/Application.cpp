@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/CommandLine.h"
+#include "app/Display.h"
 #include "app/GameShell.h"
 #include "app/ProcessState.h"
 #include "app/Simulation.h"
@@ -17,6 +18,7 @@ void quitGame(GameStuff& game)
 {
     game.settings.save();
     if (GameShell* shell = liveShell()) {
+        shell->online.flush();
         shell->online.shutdown();
         shell->window.close();
     }
@@ -64,9 +66,15 @@ int runQuillbarrow(int argc, char** argv)
     if (options->listAchievements || options->listLeaderboard)
         return listOnlineRecords(*options);
 
+    std::string noDisplay;
+    if (!display::available(noDisplay)) {
+        std::cerr << "quillbarrow: " << noDisplay << "\n";
+        return 1;
+    }
     if (options->simulate)
         return runSimulation(*options);
 
+    catchStopSignals();
     auto shell = std::make_unique<GameShell>(*options);
     if (!options->inputScript.empty()) {
         if (!shell->script.load(options->inputScript, error)) {

@@ -3,8 +3,11 @@
 #include "platform/SaveData.h"
 #include "session/GameStuff.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
+
+#include <X11/Xlib.h>
 
 namespace display {
 namespace {
@@ -19,6 +22,20 @@ sf::ContextSettings contextSettings()
     settings.attributeFlags = sf::ContextSettings::Default;
     settings.sRgbCapable = false;
     return settings;
+}
+
+bool available(std::string& why)
+{
+    // The connection stays open for the process's life: an X server whose last client leaves
+    // resets, and a virtual one (xvfb-run) would then refuse the window library's connection.
+    static Display* const connection = XOpenDisplay(nullptr);
+    if (connection)
+        return true;
+    const char* name = std::getenv("DISPLAY");
+    const std::string which = name && *name ? "can't open the display \"" + std::string(name) + "\"" : "DISPLAY is not set";
+    why = "the game needs a graphical display (" + which +
+          "). Start it from a desktop session, or without a screen under a virtual one: xvfb-run -a ./run";
+    return false;
 }
 
 sf::Image& windowIcon()
@@ -52,8 +69,26 @@ void centreOnDesktop(sf::RenderWindow& window)
 }
 }
 
+sf::Vector2u fitWindowSize(sf::Vector2u saved, sf::Vector2u desktop, unsigned maxTexture)
+{
+    const unsigned widest = std::min(desktop.x, maxTexture), tallest = std::min(desktop.y, maxTexture);
+    return {std::min(saved.x, widest), std::min(saved.y, tallest)};
+}
+
 void createWindow(sf::RenderWindow& window, SaveData& settings)
 {
+    if (!settings.fullscreen) {
+        const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+        const sf::Vector2u saved(settings.windowWidth, settings.windowHeight);
+        const sf::Vector2u fitted = fitWindowSize(saved, {desktop.width, desktop.height}, sf::Texture::getMaximumSize());
+        if (fitted != saved) {
+            std::cerr << "The saved window size " << saved.x << " x " << saved.y << " doesn't fit this desktop ("
+                      << desktop.width << " x " << desktop.height << "); the window opens at " << fitted.x << " x "
+                      << fitted.y << ".\n";
+            settings.windowWidth = fitted.x;
+            settings.windowHeight = fitted.y;
+        }
+    }
     if (settings.fullscreen) {
         const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
         window.create(desktop, WINDOW_TITLE, sf::Style::Fullscreen, contextSettings());

@@ -5,6 +5,8 @@
 // is drawn with a horizontal scale of -1).
 #include <SFML/Graphics.hpp>
 
+#include <string>
+
 class GameStuff;
 struct SaveData;
 
@@ -17,13 +19,21 @@ constexpr unsigned WINDOWED_WIDTH = 960;
 constexpr unsigned WINDOWED_HEIGHT = 540;
 
 sf::ContextSettings contextSettings();
+// Whether an X display can be opened; without one the window library would abort the process.
+// On false, `why` is the line to tell the player.
+bool available(std::string& why);
 // The window icon, loaded once at start-up and kept for re-creating the window.
 sf::Image& windowIcon();
 // Shows one of the session's render textures on the window.
 sf::Sprite& sceneSprite();
 
+// The largest window that can be seen and drawn: no larger than the desktop, nor than the largest
+// texture the GL driver makes (the scene is drawn into one of the window's size).
+sf::Vector2u fitWindowSize(sf::Vector2u saved, sf::Vector2u desktop, unsigned maxTexture);
+
 // Start-up: the saved fullscreen flag picks the desktop mode (and overwrites the saved size);
-// otherwise the saved size in a close-button-only window. Icon, vertical sync, no cursor.
+// otherwise the saved size, fitted to the desktop, in a close-button-only window. Icon, vertical
+// sync, no cursor.
 void createWindow(sf::RenderWindow& window, SaveData& settings);
 // Makes the session's scene texture at the saved window size; false when it cannot.
 bool createSceneTexture(GameStuff& game);

@@ -51,11 +51,12 @@ bool GameShell::startUp()
     if (online.init())
         steamAvailable = true;
     else
-        std::cerr << "Couldn't initialize steam.\n";
+        std::cerr << "Couldn't start the online service.\n";
 
     display::windowIcon().loadFromFile("im/icon.png");
     SessionSetup setup;
     setup.online = &online;
+    setup.saveFolder = saveFolder;
     game = std::make_unique<GameStuff>(setup);
     if (scripted)
         game->input.devices = script.devices();
@@ -297,10 +298,16 @@ bool GameShell::frame(float dt)
 
 int GameShell::run()
 {
+    std::string holder;
+    if (!saveFolderLock.take(saveFolder, holder)) {
+        std::cerr << "Quillbarrow is already running on the save folder " << saveFolder << " (" << holder
+                  << "); this copy closes so that the two don't overwrite each other's progress.\n";
+        return 1;
+    }
     if (!startUp())
         return -1;
     sf::Clock clock;
-    while (window.isOpen()) {
+    while (window.isOpen() && !stopRequested()) {
         const float dt = frameTime(clock.restart().asSeconds(), options);
         if (!frame(dt))
             return 0;
@@ -312,6 +319,7 @@ int GameShell::shutDownAfterLoop()
 {
     if (game)
         game->settings.save();
+    online.flush();
     online.shutdown();
     window.close();
     destroyAll();
@@ -320,6 +328,7 @@ int GameShell::shutDownAfterLoop()
 
 int GameShell::shutDownOnClose()
 {
+    online.flush();
     online.shutdown();
     window.close();
     destroyAll();

@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/ScriptedInput.h"
 #include "platform/OnlineService.h"
+#include "platform/SaveFolderLock.h"
 
 #include <SFML/Graphics.hpp>
 
@@ -34,14 +35,18 @@ public:
     // One frame: events, the online pump, the current screen's update, drawing, presenting.
     // Returns false once the window's close button was pressed (the shell is then shut down).
     bool frame(float dt);
-    // The loop until the window closes; returns the process's exit status.
+    // The loop until the window closes or a stop signal comes; returns the process's exit status
+    // (1 when another copy of the game runs on the same save folder).
     int run();
-    // Leaving after the window closed by itself: save, online shutdown, close, destroy.
+    // Leaving after the loop ended by itself (or on a stop signal): save whether or not anything
+    // changed, flush and shut the online service down, close, destroy.
     int shutDownAfterLoop();
     // Leaving on the close button: no explicit save (the session saves what changed).
     int shutDownOnClose();
 
     CommandLine options;
+    std::string saveFolder = "save";  // relative to the working directory
+    SaveFolderLock saveFolderLock;
     OnlineService online;
     std::unique_ptr<GameStuff> game;
     sf::RenderWindow window;

@@ -1,6 +1,8 @@
 #include "app/ProcessState.h"
 
+#include <csignal>
 #include <ctime>
+#include <initializer_list>
 
 Screen currentScreen = Screen::Intro;
 bool windowFocused = true;
@@ -9,6 +11,12 @@ bool steamAvailable = false;
 namespace {
 bool seedOverridden = false;
 uint32_t overrideSeed = 0;
+volatile std::sig_atomic_t stopSignal = 0;
+
+void noteStopSignal(int signal)
+{
+    stopSignal = signal;
+}
 }
 
 uint32_t clockSeed()
@@ -22,4 +30,19 @@ void setClockSeedOverride(bool enabled, uint32_t seed)
 {
     seedOverridden = enabled;
     overrideSeed = seed;
+}
+
+void catchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = noteStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+bool stopRequested()
+{
+    return stopSignal != 0;
 }

@@ -258,6 +258,17 @@ bool OnlineService::databaseStillThere() const
     return ::stat(databasePath().c_str(), &info) == 0 && info.st_dev == dbDevice_ && info.st_ino == dbInode_;
 }
 
+void OnlineService::flush()
+{
+    // A find leads to an upload, whose result may lead to a download: three rounds cover the game's
+    // chains with room to spare.
+    constexpr int FLUSH_ROUNDS = 4;
+    for (int round = 0; round < FLUSH_ROUNDS && running_ && !pending_.empty(); ++round)
+        runCallbacks();
+    if (running_ && !stagedAchievements_.empty())
+        storeStats();
+}
+
 void OnlineService::shutdown()
 {
     dropPendingCalls();

@@ -64,6 +64,9 @@ public:
     // The per-frame pump: runs the calls made before it and delivers their results and the
     // queued callbacks. Calls made by handlers wait for the next pump.
     void runCallbacks();
+    // On the way out: runs the calls still waiting (and those their handlers make, a few rounds
+    // deep) and stores staged achievements, so that nothing the player earned is dropped.
+    void flush();
     // Closes the database; pending calls are dropped and their slots stop waiting.
     void shutdown();
 

@@ -4,11 +4,19 @@
 
 #include <SFML/Graphics/Image.hpp>
 
+#include <SFML/Window/VideoMode.hpp>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -19,6 +27,11 @@ namespace {
 struct Launch {
     int status = -1;
     std::string out, err;
+};
+
+struct Background {
+    bool asPlayer = false;        // without root's right to read and write every file
+    bool inheritIgnored = false;  // started as nohup or `&` would: SIGINT, SIGHUP ignored
 };
 
 class GameFolder : public GameFolderTest {
@@ -50,7 +63,7 @@ protected:
         std::istringstream lines(err);
         std::string line;
         while (std::getline(lines, line)) {
-            const bool known = line.empty() || line == "Couldn't initialize steam." ||
+            const bool known = line.empty() || line == "Couldn't start the online service." ||
                                line.rfind("Warning: The created OpenGL context", 0) == 0 ||
                                line.rfind("Requested: version", 0) == 0 || line.rfind("Created: version", 0) == 0 ||
                                line == "Setting vertical sync not supported";
@@ -59,6 +72,63 @@ protected:
         }
         return unexpected;
     }
+
+    // The game started in the background, as a desktop launcher would; its streams go to
+    // stdout.txt and stderr.txt in the folder.
+    pid_t spawn(const std::vector<std::string>& arguments, Background how = {})
+    {
+        const std::string out = (root / "stdout.txt").string(), err = (root / "stderr.txt").string();
+        const pid_t child = fork();
+        if (child != 0)
+            return child;
+        if (chdir(root.c_str()) != 0 || !std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
+            _exit(97);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        if (how.inheritIgnored) {
+            std::signal(SIGINT, SIG_IGN);
+            std::signal(SIGHUP, SIG_IGN);
+        }
+        if (how.asPlayer && getuid() == 0) {
+            // Dropped from the bounding set, the rights stay gone through exec.
+            if (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+                prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0)
+                _exit(CANNOT_DROP_RIGHTS);
+        }
+        if (const char* preload = std::getenv("QB_GAME_PRELOAD"); preload && *preload)
+            setenv("LD_PRELOAD", preload, 1);
+        std::vector<char*> argv{const_cast<char*>("./quillbarrow")};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(99);
+    }
+
+    // The exit status, or -1 after killing a game that did not leave in time (or died of a signal).
+    static int waitExit(pid_t child, int seconds = 20)
+    {
+        int raw = 0;
+        for (int tick = 0; tick < seconds * 20; ++tick) {
+            if (waitpid(child, &raw, WNOHANG) == child)
+                return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            usleep(50000);
+        }
+        kill(child, SIGKILL);
+        waitpid(child, &raw, 0);
+        return -1;
+    }
+
+    static bool waitForFile(const fs::path& path, int seconds = 20)
+    {
+        for (int tick = 0; tick < seconds * 20; ++tick) {
+            if (fs::exists(path))
+                return true;
+            usleep(50000);
+        }
+        return false;
+    }
+
+    static constexpr int CANNOT_DROP_RIGHTS = 98;
 
     static bool isFlat(const sf::Image& image)
     {
@@ -126,7 +196,103 @@ TEST_F(GameFolder, TheOnlineServiceStartsByDefaultAndNotWhenOffline)
 {
     const Launch online = launch("--frames 2 --fixed-dt 0.0166667");
     EXPECT_EQ(online.status, 0);
-    EXPECT_EQ(online.err.find("Couldn't initialize steam."), std::string::npos);
+    EXPECT_EQ(online.err.find("Couldn't start the online service."), std::string::npos);
     const Launch offline = launch("--frames 2 --fixed-dt 0.0166667 --offline");
-    EXPECT_NE(offline.err.find("Couldn't initialize steam.\n"), std::string::npos);
+    EXPECT_NE(offline.err.find("Couldn't start the online service.\n"), std::string::npos);
+}
+
+TEST_F(GameFolder, WithoutADisplayItSaysHowToRunAndFailsWithOne)
+{
+    for (const char* environment : {"env -u DISPLAY", "DISPLAY=:77.0"}) {
+        SCOPED_TRACE(environment);
+        const Launch run = launch("--frames 2", environment);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("needs a graphical display"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("xvfb-run"), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+TEST_F(GameFolder, StopSignalsSaveAndLeaveWithZero)
+{
+    struct Case {
+        int signal;
+        bool inheritIgnored;
+    };
+    for (const Case c : {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGHUP, false}, Case{SIGINT, true},
+                         Case{SIGHUP, true}}) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.inheritIgnored ? " (inherited ignored)" : ""));
+        const fs::path save = root / "save" / "data";
+        fs::remove_all(root / "save");
+        const pid_t game = spawn({"--offline"}, {false, c.inheritIgnored});
+        ASSERT_TRUE(waitForFile(save)) << read(root / "stderr.txt");
+        // Gone from the disk: only a save on the way out brings it back, changed or not.
+        fs::remove(save);
+        kill(game, c.signal);
+        EXPECT_EQ(waitExit(game), 0) << read(root / "stderr.txt");
+        EXPECT_TRUE(fs::exists(save));
+    }
+}
+
+TEST_F(GameFolder, ASecondCopyOnTheSameSaveFolderLeavesAndToolsStillRead)
+{
+    const pid_t first = spawn({"--offline"});
+    ASSERT_TRUE(waitForFile(root / "save" / "data")) << read(root / "stderr.txt");
+    const Launch second = launch("--frames 30 --offline");
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("Quillbarrow is already running on the save folder save (process " +
+                              std::to_string(first) + ")"),
+              std::string::npos)
+        << second.err;
+    for (const char* tool : {"--leaderboard", "--achievements", "--check-waves"}) {
+        SCOPED_TRACE(tool);
+        EXPECT_EQ(launch(tool).status, 0);
+    }
+    kill(first, SIGTERM);
+    EXPECT_EQ(waitExit(first), 0);
+    EXPECT_EQ(launch("--frames 2 --offline").status, 0) << "the lock went with the first copy";
+}
+
+TEST_F(GameFolder, ASaveReadableByNoOneIsLeftWholeAndThePlayerIsTold)
+{
+    // The player's own folder, with a save holding progress that nobody may read.
+    const fs::path folder = root / "save", save = folder / "data";
+    fs::create_directories(folder);
+    std::string progress(80, '\0');
+    progress[1] = '\xC0', progress[2] = '\x03', progress[5] = '\x1C', progress[6] = '\x02';
+    progress[10] = 99;       // experience
+    progress[14] = '\x07';  // three bestiary entries
+    std::ofstream(save, std::ios::binary) << progress;
+    fs::permissions(save, fs::perms::none);
+
+    const pid_t game = spawn({"--frames", "420", "--fixed-dt", "0.0166667", "--offline", "--screenshot", "notice.png"},
+                             {true, false});
+    const int status = waitExit(game, 60);
+    if (status == CANNOT_DROP_RIGHTS)
+        GTEST_SKIP() << "root's right to read every file can't be dropped here";
+    EXPECT_EQ(status, 0);
+    const std::string err = read(root / "stderr.txt");
+    EXPECT_NE(err.find("Couldn't read the save file save/data (Permission denied)"), std::string::npos) << err;
+    EXPECT_EQ(fs::status(save).permissions(), fs::perms::none);
+    fs::permissions(save, fs::perms::owner_read);
+    EXPECT_EQ(read(save), progress) << "the progress in the file is untouched";
+    sf::Image shot;
+    ASSERT_TRUE(shot.loadFromFile((root / "notice.png").string()));
+}
+
+TEST_F(GameFolder, AHugeSavedWindowOpensNoLargerThanTheDesktop)
+{
+    fs::create_directories(root / "save");
+    std::string record(80, '\0');
+    record[1] = 0, record[2] = 0x40;  // 16384 wide
+    record[5] = 0, record[6] = 0x40;  // 16384 high
+    record[79] = 6;
+    std::ofstream(root / "save" / "data", std::ios::binary) << record;
+    const Launch run = launch("--frames 2 --fixed-dt 0.0166667 --offline --screenshot huge.png");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("The saved window size 16384 x 16384 doesn't fit this desktop"), std::string::npos) << run.err;
+    sf::Image shot;
+    ASSERT_TRUE(shot.loadFromFile((root / "huge.png").string()));
+    const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+    EXPECT_EQ(shot.getSize(), sf::Vector2u(desktop.width, desktop.height));
 }
