@@ -240,9 +240,17 @@ TEST_F(BossParts, TentacleHeadSurvivesStompsUntilRisenThenDiesWithItsChain)
     const float turn = head.sprite.getRotation() + head.drawRotation() - upright.sprite.getRotation();
     EXPECT_NEAR(std::remainder(turn, 360.f), 0.f, 0.5f);
 
+    // Stomped risen, the head dies without the pop and the kill step: the bounce and the combo
+    // are the player's reward.
+    ASSERT_TRUE(game->audio);
+    game->audio->setListener(&player);
     stomp(player, head);
     EXPECT_TRUE(player.stomped);
     EXPECT_TRUE(head.dying);
+    EXPECT_EQ(player.combo, 1u);
+    EXPECT_EQ(player.score, 0u);
+    EXPECT_EQ(game->stats->kills, 0u);
+    EXPECT_EQ(game->audio->attachedCount(), 0u);
     ASSERT_EQ(head.segments.size(), TentacleHead::CHAIN_LENGTH);
     for (const auto& link : head.segments)
         EXPECT_TRUE(link->dying);

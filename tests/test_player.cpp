@@ -79,6 +79,37 @@ TEST_F(PlayerTest, TheNewestObjectInTheListIsTestedToo)
     EXPECT_EQ(player.combo, 1u);
 }
 
+TEST_F(PlayerTest, ThePlayersOwnEffectsAreNeitherStompedNorBlasted)
+{
+    // Everything the player's own actions put into the world, built as the session builds it
+    // and laid right under a falling player (where the hurt burst appears after a hit in the air).
+    const Kind effects[] = {kind::HurtBurst, kind::ComboBanner, kind::Trail,     kind::JumpDust,
+                            kind::DoubleJumpDust, kind::Dust,   kind::WalkDust,  kind::ImpactDustBig,
+                            kind::Smash};
+    for (const Kind request : effects) {
+        SetUp();
+        Player& player = addPlayer(0.f, 12.f, Player::Falling);
+        player.radialVel = -400.f;
+        std::unique_ptr<Thing> built =
+            game().buildFromRequest(SpawnRequest{request, 180.f, ground(), kind::NoPayload, nullptr});
+        ASSERT_TRUE(built);
+        Thing& effect = *built;
+        placeAt(effect, 0.f, ground());
+        game().addObject(std::move(built));
+        player.update(DT);
+        ASSERT_TRUE(touches(player, effect)) << std::hex << request;
+        EXPECT_FALSE(player.stomped) << std::hex << request;
+        EXPECT_FALSE(effect.removed || effect.dying) << std::hex << request;
+        EXPECT_EQ(player.hurtDamage, 0u) << std::hex << request;
+        player.drillBlast();
+        EXPECT_FALSE(effect.removed || effect.dying) << std::hex << request;
+        EXPECT_EQ(player.combo, 0u) << std::hex << request;
+        EXPECT_EQ(player.score, 0u) << std::hex << request;
+        EXPECT_EQ(game().stats->kills, 0u) << std::hex << request;
+        TearDown();
+    }
+}
+
 TEST_F(PlayerTest, HitsByCombo)
 {
     struct Case {
@@ -257,14 +288,20 @@ TEST_F(PlayerTest, DrillDiveCrossesThePlanetAndTheCameraZoomSettlesAfterwards)
     EXPECT_EQ(countRequests(kind::Smash), 1u);
 }
 
-TEST_F(PlayerTest, DrillBlastCountsOnlyLivingCreatures)
+TEST_F(PlayerTest, DrillBlastCountsEveryCreatureInReachTheDyingToo)
 {
     Thing& dying = addCreature(kind::Acorn, 10.f);
+    dying.deathAnim = game().findAnimation("plant/acon_death");
     dying.dying = true;
+    dying.frame = 1;
     Player& player = addPlayer();
-    addCreature(kind::Scrub, -10.f);
+    Thing& living = addCreature(kind::Scrub, -10.f);
+    Thing& beyond = addCreature(kind::Scrub, 50.f);
     player.drillBlast();
-    EXPECT_EQ(player.combo, 1u);
+    EXPECT_EQ(player.combo, 2u);
+    EXPECT_EQ(dying.frame, 1u);  // its death goes on, it does not start again
+    EXPECT_TRUE(living.removed);
+    EXPECT_FALSE(beyond.removed);
 }
 
 TEST_F(PlayerTest, AngularVelocityIsTheRimSpeed)
@@ -293,18 +330,23 @@ TEST_F(PlayerTest, DoubleJumpAndBufferedJumpInTheAir)
     struct Case {
         bool canDoubleJump;
         uint32_t combo;
+        float height;  // in frame heights above the ground
         uint32_t state;
         float speed;
         bool buffered;
     };
     const Case cases[] = {
-        {true, 0, Player::Rising, 300.f, false},
-        {true, 5, Player::Rising, 350.f, false},
-        {false, 0, Player::Falling, -100.f - 1400.f * DT, true},  // no double jump left: the press waits for touchdown
+        // A double jump near the ground also buffers a jump: the player bounces up on landing.
+        {true, 0, 0.2f, Player::Rising, 300.f, true},
+        {true, 5, 0.2f, Player::Rising, 350.f, true},
+        {true, 0, 2.5f, Player::Rising, 300.f, false},  // high up it is only a double jump
+        {false, 0, 0.2f, Player::Falling, -100.f - 1400.f * DT, true},  // no double jump left: the press waits
+        {false, 0, 2.5f, Player::Falling, -100.f - 1400.f * DT, false},  // too high to wait for the ground
     };
     for (const Case& c : cases) {
         SetUp();
-        Player& player = addPlayer(0.f, 5.f, Player::Falling);
+        Player& player = addPlayer(0.f, 0.f, Player::Falling);
+        player.radius = ground() + c.height * player.frameHeight();
         player.radialVel = -100.f;
         player.canDoubleJump = c.canDoubleJump;
         player.combo = c.combo;
@@ -316,6 +358,28 @@ TEST_F(PlayerTest, DoubleJumpAndBufferedJumpInTheAir)
         EXPECT_EQ(countRequests(kind::DoubleJumpDust), c.canDoubleJump ? 1u : 0u);
         TearDown();
     }
+}
+
+TEST_F(PlayerTest, ALowDoubleJumpBouncesAgainOnLanding)
+{
+    Player& player = addPlayer(0.f, 0.f, Player::Falling);
+    player.radius = ground() + 0.2f * player.frameHeight();
+    player.radialVel = -100.f;
+    game().input.jump.read(1.f);
+    player.update(DT);
+    ASSERT_EQ(player.moveState, Player::Rising);
+    // Jump held: the double jump rises until its speed runs out, then falls back.
+    bool landed = false;
+    for (int i = 0; i < 120 && !landed; ++i) {
+        const uint32_t before = player.moveState;
+        player.update(DT);
+        landed = before == Player::Falling && player.moveState != Player::Falling;
+    }
+    ASSERT_TRUE(landed);
+    EXPECT_EQ(player.moveState, Player::Rising);
+    EXPECT_FLOAT_EQ(player.radialVel, 375.f);
+    EXPECT_FALSE(player.jumpBuffered);
+    EXPECT_EQ(countRequests(kind::JumpDust), 1u);
 }
 
 TEST_F(PlayerTest, TouchdownEndsTheComboAndStartsWhatComesNext)

@@ -527,9 +527,11 @@ void TentacleHead::pop()
 {
     if (state != Rising || dying || removed)
         return;
+    // It dies like the parts that wither, without the pop and the kill step: the stomp's bounce
+    // and combo are the reward.
     for (auto& link : segments)
         link->die();
-    Thing::pop();
+    die();
 }
 
 void TentacleHead::updateDying(float dt)

@@ -197,7 +197,7 @@ public:
     // Grows a chain when it has none, takes its own step, then steps every segment. The chain is
     // only ever replaced here, never during another object's update.
     void update(float dt) override;
-    // While rising or risen: it and all its segments die (pop sound and kill step for the head).
+    // While rising or risen: it and all its segments die, with no pop sound and no kill step.
     // Otherwise nothing happens (the player still bounces).
     void pop() override;
     // Its own death animation and every segment's.

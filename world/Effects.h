@@ -1,7 +1,8 @@
 #pragma once
 // Short-lived visual effects of the world and the sky objects (clouds and the moon).
-// Most effects have kinds below the collidable range; the fume is a hazard, the hurt burst and
-// the combo banner sit above it (the player's collision visits them like any creature).
+// Most effects have kinds below the collidable range; the fume is a hazard inside it. The hurt
+// burst and the combo banner come from the player's own actions: their kinds sit above the
+// player's, where its collision and drill leave them alone.
 #include "world/Thing.h"
 
 #include <SFML/Graphics/Texture.hpp>

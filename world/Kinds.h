@@ -55,6 +55,10 @@ constexpr Kind ComboBanner = 0x4000000000000000;
 
 // Objects of this kind or above take part in the player's collision pass.
 constexpr Kind FirstCollidable = Seed;
+// What the player can stomp, be hurt by or blast with the drill: seeds, creatures, projectiles,
+// boss parts, kits and fumes. The kinds above the player's are effects of its own actions (the
+// hurt burst, the combo banner), never a kill.
+constexpr bool meetsPlayer(Kind k) { return k >= FirstCollidable && k < Player; }
 // Touching these never hurts the player.
 constexpr Kind HarmlessMask = HealthKit | Dolly | Seed;
 // What the wave rules count as plants.

@@ -378,11 +378,11 @@ bool Player::vertical(float dt, bool jumpNow)
                 canDoubleJump = false;
                 jump(kind::DoubleJumpDust, combo >= STRONG_JUMP_COMBO ? DOUBLE_JUMP_SPEED_COMBO : DOUBLE_JUMP_SPEED);
                 doubleJumped = true;
-            } else if (!canDoubleJump && justPressed && radius <= ground + JUMP_BUFFER_HEIGHT * height &&
-                       sinceBounce > JUMP_COOLDOWN) {
-                // The press that made the double jump is not also a buffered jump.
-                jumpBuffered = true;
             }
+            // Not an else: a double jump this close to the ground also buffers a bounce on landing.
+            if (!canDoubleJump && justPressed && radius <= ground + JUMP_BUFFER_HEIGHT * height &&
+                sinceBounce > JUMP_COOLDOWN)
+                jumpBuffered = true;
             if (!doubleJumped)
                 radialVel -= FALL_GRAVITY * dt;
         } else if (victoryPending) {
@@ -539,8 +539,7 @@ void Player::updateNormal(float dt)
 
 void Player::collide(Thing* other)
 {
-    if (!other || other == this || other->removed || !other->collidable || other->kind < kind::FirstCollidable ||
-        other->kind == kind::Player)
+    if (!other || other == this || other->removed || !other->collidable || !kind::meetsPlayer(other->kind))
         return;
     if (other->kind == kind::TentacleHead)
         for (Thing* child : tentacleChildren(other))
@@ -657,8 +656,8 @@ void Player::drillBlast()
     uint32_t killed = 0;
     for (auto& entry : game->objects) {
         Thing* other = entry.get();
-        // Corpses are not kills: only the living count towards the combo.
-        if (!other || other == this || other->kind < kind::FirstCollidable || other->dying || other->removed)
+        // The dying count too (their death goes on as it was); the removed are already gone.
+        if (!other || other == this || !kind::meetsPlayer(other->kind) || other->removed)
             continue;
         if (std::fabs(other->polar().first - theta) > DRILL_REACH)
             continue;
