@@ -94,6 +94,11 @@ struct WarningCase {
     std::vector<std::string> warnings;  // after "WAVE WARNING: ", with F for the file's path
 };
 
+void PrintTo(const WarningCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class WaveCheckerWarnings : public GameFolderTest, public ::testing::WithParamInterface<WarningCase> {};
 
 TEST_P(WaveCheckerWarnings, NameTheWaveOrTheProgressAndFail)
@@ -241,7 +246,7 @@ TEST_F(WaveCheckerLaunch, InputLongerThanOneMebibyteIsRefused)
         const Launch run = launch("--check-waves '" + path + "'");
         EXPECT_EQ(run.status, 1) << path;
         EXPECT_EQ(run.err, "WAVE PARSER ERROR: The wave file \"" + path +
-                               "\" is longer than 1 MiB (1048576 bytes); nothing of it was read. Shorten it.\n" +
+                               "\" is longer than 1 MiB (1048576 bytes); none of it was used. Shorten it.\n" +
                                NO_WAVES);
         EXPECT_EQ(run.out, "0 waves\n");
     }

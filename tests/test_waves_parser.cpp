@@ -245,7 +245,7 @@ private:
 TEST(WaveParser, ReadsAtMostOneMebibyte)
 {
     const std::string refused =
-        "WAVE PARSER ERROR: The wave text is longer than 1 MiB (1048576 bytes); nothing of it was read. Shorten it.\n";
+        "WAVE PARSER ERROR: The wave text is longer than 1 MiB (1048576 bytes); none of it was used. Shorten it.\n";
     ZeroBytes endless(64u << 20);
     std::istream zeros(&endless);
     std::vector<Wave> list;

@@ -3,6 +3,7 @@
 #include "waves/GameMode.h"
 #include "waves/WaveParser.h"
 
+#include <algorithm>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -25,14 +26,13 @@ bool bothAboveZero(const FloatPair& pair)
 }
 
 // An untimed wave ends only by planting out; these never do, or plant a seed every frame.
-void warnAboutUntimedWave(const std::string& where, const Wave& wave, std::ostream& err, size_t& lines)
+void warnAboutUntimedWave(const std::string& where, const Wave& wave, std::ostream& err)
 {
     if (bothAboveZero(wave.gauntlet))
         return;  // timed: the clock ends it
     if (wave.spawns.empty() && wave.boss == 0) {
         err << WARNING << where << "an untimed wave with no creature line and no boss plants nothing and "
             << "never ends, so the run would stall; add a creature line, a boss or a gauntlet\n";
-        ++lines;
     } else if (!bothAboveZero(wave.seedRate)) {
         // An interval of 1 / 0 never elapses; a negative or NaN one always has.
         const bool zero = wave.seedRate.first == 0.f || wave.seedRate.second == 0.f;
@@ -40,7 +40,6 @@ void warnAboutUntimedWave(const std::string& where, const Wave& wave, std::ostre
             << wave.seedRate.second << ": "
             << (zero ? "no seed would ever fall and the run would stall" : "a seed would fall every frame")
             << "\n";
-        ++lines;
     }
 }
 
@@ -60,9 +59,9 @@ std::string progressRange(const std::vector<double>& steps, size_t from, size_t 
 // its second when the first opened the run, and it stays first in the list for good (later
 // loops append the file again behind it).
 void warnAboutUncoveredProgress(const std::string& fileName, const std::vector<Wave>& list, size_t firstOfFile,
-                                const std::vector<WaveSource>& sources, std::ostream& err, size_t& lines)
+                                const std::vector<WaveSource>& sources, std::ostream& err)
 {
-    const size_t n = list.size() - firstOfFile;
+    const size_t n = std::min(list.size() - firstOfFile, sources.size());
     if (n == 0)
         return;
     const auto wave = [&](size_t i) -> const Wave& { return list[firstOfFile + i]; };
@@ -101,7 +100,6 @@ void warnAboutUncoveredProgress(const std::string& fileName, const std::vector<W
         if (c.gap == Gap::Everywhere) {
             err << WARNING << fileName << ": no wave covers " << progressRange(steps, from, to)
                 << ", so normal and hard runs play no wave there; give a wave a difficulty range that holds it\n";
-            ++lines;
         } else if (c.gap == Gap::Hard) {
             err << WARNING << fileName << ": in hard runs no wave can be chosen at " << progressRange(steps, from, to)
                 << ": only ";
@@ -113,7 +111,6 @@ void warnAboutUncoveredProgress(const std::string& fileName, const std::vector<W
             err << (c.onlyBy.size() == 1 ? " holds" : " hold")
                 << " it, and after a hard run's first wave the first wave left in the list is never chosen; "
                    "give a later wave a difficulty range that holds it\n";
-            ++lines;
         }
         from = to + 1;
     }
@@ -165,20 +162,17 @@ void writeWave(std::ostream& out, const Wave& wave)
 
 } // namespace
 
-size_t warnAboutWaves(const std::string& fileName, const std::vector<Wave>& list, size_t firstOfFile,
-                      const std::vector<WaveSource>& sources, std::ostream& err)
+void warnAboutWaves(const std::string& fileName, const std::vector<Wave>& list, size_t firstOfFile,
+                    const std::vector<WaveSource>& sources, std::ostream& err)
 {
-    size_t lines = 0;
     for (size_t i = 0; firstOfFile + i < list.size() && i < sources.size(); ++i) {
-        for (const WaveNote& note : sources[i].notes) {
+        for (const WaveNote& note : sources[i].notes)
             err << WARNING << fileName << ':' << note.line << ": wave " << i + 1 << ": " << note.text << "\n";
-            ++lines;
-        }
-        const std::string where = fileName + ':' + std::to_string(sources[i].line) + ": wave " + std::to_string(i + 1) + ": ";
-        warnAboutUntimedWave(where, list[firstOfFile + i], err, lines);
+        const std::string where =
+            fileName + ':' + std::to_string(sources[i].line) + ": wave " + std::to_string(i + 1) + ": ";
+        warnAboutUntimedWave(where, list[firstOfFile + i], err);
     }
-    warnAboutUncoveredProgress(fileName, list, firstOfFile, sources, err, lines);
-    return lines;
+    warnAboutUncoveredProgress(fileName, list, firstOfFile, sources, err);
 }
 
 int checkWaves(const std::string& path, std::ostream& out, std::ostream& err)

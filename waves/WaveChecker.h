@@ -14,9 +14,9 @@ struct WaveSource;
 // - a count or leftover below 0, or a number that is not finite (the parser's notes);
 // - an untimed wave that never ends: no creature line and no boss, or a seedrate of 0 or below;
 // - progress steps of a run at which no wave can be chosen, for normal and for hard runs.
-// The game writes them when it loads the file and still plays it. Returns the number of lines.
-size_t warnAboutWaves(const std::string& fileName, const std::vector<Wave>& list, size_t firstOfFile,
-                      const std::vector<WaveSource>& sources, std::ostream& err);
+// The game writes them when it loads the file and still plays it.
+void warnAboutWaves(const std::string& fileName, const std::vector<Wave>& list, size_t firstOfFile,
+                    const std::vector<WaveSource>& sources, std::ostream& err);
 
 // Prints one line per complete wave and a last line "N waves" to `out`, the parser's messages
 // and the warnings to `err`. Returns 0 when at least one wave was read without any message or

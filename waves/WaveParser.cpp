@@ -357,9 +357,9 @@ void parseWaveText(std::istream& in, const std::string& what, std::vector<Wave>&
     if (read != ReadOutcome::Whole) {
         if (read == ReadOutcome::TooLong)
             err << "WAVE PARSER ERROR: " << what << " is longer than 1 MiB (" << WAVE_FILE_MAX_BYTES
-                << " bytes); nothing of it was read. Shorten it.\n";
+                << " bytes); none of it was used. Shorten it.\n";
         else
-            err << "WAVE PARSER ERROR: " << what << " could not be read to its end; nothing of it was read. "
+            err << "WAVE PARSER ERROR: " << what << " could not be read to its end; none of it was used. "
                    "Check the file.\n";
         if (list.empty())
             err << WAVE_MSG_NO_WAVES;
