@@ -13,7 +13,7 @@
 constexpr const char* WAVE_FILE_PATH = "waves";
 constexpr const char* WAVE_MSG_UNEXPECTED = "WAVE PARSER ERROR: Expected a different token.\n";
 constexpr const char* WAVE_MSG_NO_WAVES = "WAVE PARSER ERROR: No complete waves described.\n";
-// Nothing of a longer wave text is read: the shipped file is about 10 KiB, and an endless
+// None of a longer wave text is used: the shipped file is about 10 KiB, and an endless
 // input (a device, a pipe) must not grow memory without bound.
 constexpr size_t WAVE_FILE_MAX_BYTES = 1u << 20;
 
