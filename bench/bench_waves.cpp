@@ -1,5 +1,6 @@
-// Wave system speed: parsing the shipped wave file and a 10 MB one, and the wave mode's
-// per-frame rules with 500 objects in the world. Run under a display (xvfb-run) from anywhere.
+// Wave system speed: parsing the shipped wave file and one of nearly 1 MiB (the most the game
+// reads), and the wave mode's per-frame rules with 500 objects in the world. Run under a display
+// (xvfb-run) from anywhere.
 #include "session/GameStuff.h"
 #include "waves/GameMode.h"
 #include "waves/WaveParser.h"
@@ -50,10 +51,10 @@ void BM_ParseShippedWaves(benchmark::State& state)
 }
 BENCHMARK(BM_ParseShippedWaves)->Unit(benchmark::kMicrosecond);
 
-// About 10 MB: many ordinary waves (arg 0), or one wave on a single line (arg 1).
-std::string tenMegabytes(bool oneLine)
+// Nearly the longest text read: many ordinary waves (arg 0), or one wave on a single line (arg 1).
+std::string nearlyOneMebibyte(bool oneLine)
 {
-    constexpr size_t TARGET = 10u << 20;
+    constexpr size_t TARGET = WAVE_FILE_MAX_BYTES - 256;
     std::string text;
     text.reserve(TARGET + 256);
     if (oneLine) {
@@ -69,9 +70,9 @@ std::string tenMegabytes(bool oneLine)
     return text;
 }
 
-void BM_ParseTenMegabytes(benchmark::State& state)
+void BM_ParseNearlyOneMebibyte(benchmark::State& state)
 {
-    const std::string text = tenMegabytes(state.range(0) == 1);
+    const std::string text = nearlyOneMebibyte(state.range(0) == 1);
     for (auto _ : state) {
         std::istringstream in(text);
         std::vector<Wave> list;
@@ -80,7 +81,7 @@ void BM_ParseTenMegabytes(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_ParseTenMegabytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseNearlyOneMebibyte)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One session for the whole program, built in the runnable folder.
 GameStuff& session()

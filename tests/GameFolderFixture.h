@@ -3,14 +3,41 @@
 // executable: its save file and online database stay out of the build.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class GameFolderTest : public ::testing::Test {
 protected:
+    struct Launch {
+        int status = -1;
+        std::string out, err;
+    };
+
+    // Runs the game in the folder; `environment`: extra assignments for its command line,
+    // after the defaults.
+    Launch launch(const std::string& arguments, const std::string& environment = "")
+    {
+        const std::filesystem::path out = root / "stdout.txt", err = root / "stderr.txt";
+        // QB_GAME_PRELOAD: libraries preloaded into the game alone. The sanitizer run keeps the GL
+        // driver loaded this way: unloaded at exit, its allocations would reach the leak check
+        // without a module name, and its suppression could not match them.
+        const char* preload = std::getenv("QB_GAME_PRELOAD");
+        const std::string env = preload && *preload ? "LD_PRELOAD='" + std::string(preload) + "' " : "";
+        const std::string command = "cd '" + root.string() + "' && ALSOFT_DRIVERS=null " + env + environment + " ./quillbarrow " +
+                                    arguments + " > '" + out.string() + "' 2> '" + err.string() + "'";
+        Launch result;
+        const int raw = std::system(command.c_str());
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = read(out);
+        result.err = read(err);
+        return result;
+    }
+
     void SetUp() override
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "qbgameXXXXXX").string();

@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,11 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-struct Launch {
-    int status = -1;
-    std::string out, err;
-};
-
 struct Background {
     bool asPlayer = false;        // without root's right to read and write every file
     bool inheritIgnored = false;  // started as nohup or `&` would: SIGINT, SIGHUP ignored
@@ -36,25 +30,6 @@ struct Background {
 
 class GameFolder : public GameFolderTest {
 protected:
-    // `environment`: extra assignments for the game's command line, after the defaults.
-    Launch launch(const std::string& arguments, const std::string& environment = "")
-    {
-        const fs::path out = root / "stdout.txt", err = root / "stderr.txt";
-        // QB_GAME_PRELOAD: libraries preloaded into the game alone. The sanitizer run keeps the GL
-        // driver loaded this way: unloaded at exit, its allocations would reach the leak check
-        // without a module name, and its suppression could not match them.
-        const char* preload = std::getenv("QB_GAME_PRELOAD");
-        const std::string env = preload && *preload ? "LD_PRELOAD='" + std::string(preload) + "' " : "";
-        const std::string command = "cd '" + root.string() + "' && ALSOFT_DRIVERS=null " + env + environment + " ./quillbarrow " +
-                                    arguments + " > '" + out.string() + "' 2> '" + err.string() + "'";
-        Launch result;
-        const int raw = std::system(command.c_str());
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = read(out);
-        result.err = read(err);
-        return result;
-    }
-
     // Lines on the error stream other than the game's own and the graphics library's notices
     // about the context and vertical sync that a virtual X server gives.
     static std::vector<std::string> unexpectedErrorLines(const std::string& err)

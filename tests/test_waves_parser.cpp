@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -190,8 +191,8 @@ TEST(WaveParser, NumbersAndCounts)
 
 TEST(WaveParser, LongLinesAndJunkStayLinear)
 {
-    // One line of about 10 MB holding a single wave of many entries.
-    const size_t entries = 10 * 1024 * 1024 / 10;
+    // One line of nearly the longest text read, holding a single wave of many entries.
+    const size_t entries = (WAVE_FILE_MAX_BYTES - 32) / 10;
     std::string single = "difficulty 0 1 [";
     single.reserve(entries * 10 + 32);
     for (size_t i = 0; i < entries; ++i)
@@ -201,9 +202,10 @@ TEST(WaveParser, LongLinesAndJunkStayLinear)
     ASSERT_EQ(parsed.waves.size(), 1u);
     EXPECT_EQ(parsed.waves[0].spawns.size(), entries);
 
-    // A 4 MB word of digits is out of range; a 4 MB word of letters is no word at all.
-    EXPECT_EQ(parse("difficulty 0 " + std::string(4 << 20, '7')).messages, UNEXPECTED);
-    EXPECT_EQ(parse(std::string(4 << 20, 'x')).messages, UNEXPECTED);
+    // A word of digits nearly that long is out of range; one of letters is no word at all.
+    const size_t longWord = WAVE_FILE_MAX_BYTES - 64;
+    EXPECT_EQ(parse("difficulty 0 " + std::string(longWord, '7')).messages, UNEXPECTED);
+    EXPECT_EQ(parse(std::string(longWord, 'x')).messages, UNEXPECTED);
 
     // Random bytes never crash the parser and never yield a wave.
     std::mt19937 bytes(1234);
@@ -217,20 +219,71 @@ TEST(WaveParser, LongLinesAndJunkStayLinear)
     }
 }
 
+// Serves `limit` zero bytes (no line feed among them), counting what was taken: an endless
+// device that cannot run the test out of memory.
+class ZeroBytes : public std::streambuf {
+public:
+    explicit ZeroBytes(size_t limit) : limit(limit) {}
+    size_t served = 0;
+
+protected:
+    int_type underflow() override
+    {
+        if (served >= limit)
+            return traits_type::eof();
+        const size_t n = std::min(sizeof block, limit - served);
+        served += n;
+        setg(block, block, block + n);
+        return traits_type::to_int_type(block[0]);
+    }
+
+private:
+    size_t limit;
+    char block[4096] = {};
+};
+
+TEST(WaveParser, ReadsAtMostOneMebibyte)
+{
+    const std::string refused =
+        "WAVE PARSER ERROR: The wave text is longer than 1 MiB (1048576 bytes); none of it was used. Shorten it.\n";
+    ZeroBytes endless(64u << 20);
+    std::istream zeros(&endless);
+    std::vector<Wave> list;
+    std::ostringstream err;
+    parseWaveStream(zeros, list, err);
+    EXPECT_EQ(err.str(), refused + NO_WAVES);
+    EXPECT_LE(endless.served, WAVE_FILE_MAX_BYTES + 64 * 1024);
+
+    // Good waves up to the limit are read; one byte more and none of them is.
+    std::string text;
+    while (text.size() + ONE.size() <= WAVE_FILE_MAX_BYTES)
+        text += ONE;
+    text += std::string(WAVE_FILE_MAX_BYTES - text.size(), '\n');
+    Parsed whole = parse(text);
+    EXPECT_EQ(whole.messages, "");
+    EXPECT_EQ(whole.waves.size(), WAVE_FILE_MAX_BYTES / ONE.size());
+    whole = parse(text + "\n");
+    EXPECT_EQ(whole.messages, refused + NO_WAVES);
+    EXPECT_TRUE(whole.waves.empty());
+}
+
 TEST(WaveParser, FilesMissingOrAppended)
 {
+    // A missing file is named; the list it leaves empty is reported as before.
+    const std::string named = "WAVE PARSER ERROR: Cannot open the wave file \"/nonexistent/waves\" (No such file or "
+                              "directory); check that it is there and readable.\n";
     std::vector<Wave> list;
     std::ostringstream err;
     parseWaveFile("/nonexistent/waves", list, err);
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(err.str(), NO_WAVES);
+    EXPECT_EQ(err.str(), named + NO_WAVES);
 
-    // With waves already in the list a missing file says nothing.
+    // With waves already in the list the file is still named, and they stay.
     list.resize(1);
     err.str("");
     parseWaveFile("/nonexistent/waves", list, err);
     EXPECT_EQ(list.size(), 1u);
-    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(err.str(), named);
 
     // The game's loadWaves reads "waves" in the working directory and appends every time.
     WaveMode mode(nullptr);

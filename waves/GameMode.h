@@ -85,6 +85,14 @@ public:
     // Waits for the boss phase's reload of the wave file, if one runs.
     void joinReload() const;
 
+    // Progress grows by this for every wave played (summed in doubles, so it drifts a little).
+    static constexpr double PROGRESS_PER_WAVE = 0.05;
+    // The progress values at which a run chooses its waves: 0, then every sum of
+    // PROGRESS_PER_WAVE up to the first at or above 1 (1.0000000000000002, the 21st value).
+    static std::vector<double> progressSteps();
+    // The wave's difficulty range holds this progress, compared as the choice of a wave does.
+    static bool holdsProgress(const Wave& wave, double progress);
+
     // Phases of a run.
     enum Phase : uint32_t { Waves = 0, BossNut = 1, Tentacles = 2, FinalCheck = 3, Complete = 4 };
 

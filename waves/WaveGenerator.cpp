@@ -16,16 +16,10 @@ namespace {
 constexpr uint32_t SCRUB_CAP = 100;
 constexpr int32_t INT32_TOP = std::numeric_limits<int32_t>::max();
 
-bool inRange(const Wave& wave, double progress)
-{
-    return progress >= static_cast<double>(wave.difficulty.first) &&
-           static_cast<double>(wave.difficulty.second) >= progress;
-}
-
 // In hard play the first record of the list is kept out of the draw.
 bool eligible(const Wave& wave, size_t index, double progress, float level)
 {
-    return inRange(wave, progress) && ((level > 1.f && index != 0) || level == 1.f);
+    return WaveMode::holdsProgress(wave, progress) && ((level > 1.f && index != 0) || level == 1.f);
 }
 
 // Whole degrees of a spread, made safe for a distribution: NaN gives 0, and the magnitude is
@@ -57,6 +51,25 @@ float blendFactor(double progress, float easyEnd, float hardEnd)
 }
 
 } // namespace
+
+bool WaveMode::holdsProgress(const Wave& wave, double progress)
+{
+    return progress >= static_cast<double>(wave.difficulty.first) &&
+           static_cast<double>(wave.difficulty.second) >= progress;
+}
+
+std::vector<double> WaveMode::progressSteps()
+{
+    // The same sums as the rules step makes: a wave at 0, then one after each addition,
+    // until the addition that reaches 1 (the waves are finished from there).
+    std::vector<double> steps{0.0};
+    double progress = 0.0;
+    while (progress < 1.0) {
+        progress += PROGRESS_PER_WAVE;
+        steps.push_back(progress);
+    }
+    return steps;
+}
 
 void WaveMode::nextWave()
 {

@@ -1,12 +1,17 @@
 #include "waves/WaveParser.h"
 
+#include "waves/WaveChecker.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <unordered_map>
 
 namespace {
@@ -168,6 +173,49 @@ WaveToken classifyWaveWord(std::string_view word)
     return result;
 }
 
+namespace {
+
+// The file's own word for the keyword a number belongs to.
+const char* keywordName(uint32_t tokenClass)
+{
+    switch (tokenClass) {
+    case token::Difficulty: return "difficulty";
+    case token::SeedSpeed: return "seedspeed";
+    case token::SeedDist: return "seeddist";
+    case token::SeedRate: return "seedrate";
+    case token::Gauntlet: return "gauntlet";
+    case token::Leftover: return "leftover";
+    default: return "number";
+    }
+}
+
+} // namespace
+
+// The parser keeps such numbers as before (the game still runs); the note says what they
+// would do, and the checker fails on it.
+void WaveGrammar::noteNumber(float value, bool isCount)
+{
+    const bool finite = std::isfinite(value);
+    if (finite && !(isCount && value < 0.f))
+        return;
+    std::ostringstream text;
+    if (lastKeyword == token::Creature) {
+        const char* name = waveCreatureName(entry.kind);
+        text << (name ? name : "creature") << " count";
+    } else {
+        text << keywordName(lastKeyword);
+    }
+    text << ' ' << value;
+    if (!finite)
+        text << " is not a finite number; write a plain number";
+    else
+        text << " is below 0 and would be read as " << truncateToLow32(value) << "; write 0 or more";
+    // Both numbers of a pair alike ("gauntlet nan nan") make one note.
+    if (!source.notes.empty() && source.notes.back().line == line && source.notes.back().text == text.str())
+        return;
+    source.notes.push_back({line, text.str()});
+}
+
 void WaveGrammar::closeEntry()
 {
     if (!entryOpen)
@@ -186,6 +234,7 @@ bool WaveGrammar::feed(const WaveToken& tok)
         const float value = std::get<float>(tok.value);
         const bool second = previousWasNumber;
         previousWasNumber = true;
+        noteNumber(value, lastKeyword == token::Creature || lastKeyword == token::Leftover);
         switch (lastKeyword) {
         case token::Difficulty:
             (second ? wave.difficulty.second : wave.difficulty.first) = value;
@@ -226,6 +275,7 @@ bool WaveGrammar::feed(const WaveToken& tok)
         wave = Wave{};
         entry = SpawnEntry{};
         entryOpen = false;
+        source = WaveSource{line, {}};
         expected = token::Number;
         break;
     case token::Open:
@@ -266,6 +316,9 @@ bool WaveGrammar::feed(const WaveToken& tok)
         closeEntry();
         list.push_back(std::move(wave));
         wave = Wave{};
+        if (sources)
+            sources->push_back(std::move(source));
+        source = WaveSource{};
         expected = token::Difficulty;
         break;
     default:
@@ -274,12 +327,53 @@ bool WaveGrammar::feed(const WaveToken& tok)
     return true;
 }
 
-void parseWaveStream(std::istream& in, std::vector<Wave>& list, std::ostream& err)
+namespace {
+
+enum class ReadOutcome { Whole, TooLong, Failed };
+
+// Reads all of `in` into `text`, or stops just past the limit.
+ReadOutcome readBounded(std::istream& in, std::string& text)
+{
+    constexpr size_t CHUNK = 64 * 1024;
+    char chunk[CHUNK];
+    text.clear();
+    while (in && text.size() <= WAVE_FILE_MAX_BYTES) {
+        const size_t want = std::min(CHUNK, WAVE_FILE_MAX_BYTES + 1 - text.size());
+        in.read(chunk, static_cast<std::streamsize>(want));
+        text.append(chunk, static_cast<size_t>(in.gcount()));
+    }
+    if (text.size() > WAVE_FILE_MAX_BYTES)
+        return ReadOutcome::TooLong;
+    return in.bad() ? ReadOutcome::Failed : ReadOutcome::Whole;
+}
+
+// `what` names the text for the size message ("The wave text", or the file).
+void parseWaveText(std::istream& in, const std::string& what, std::vector<Wave>& list, std::ostream& err,
+                   std::vector<WaveSource>* sources)
 {
     buildWaveTables();
-    WaveGrammar grammar(list);
+    std::string text;
+    const ReadOutcome read = readBounded(in, text);
+    if (read != ReadOutcome::Whole) {
+        if (read == ReadOutcome::TooLong)
+            err << "WAVE PARSER ERROR: " << what << " is longer than 1 MiB (" << WAVE_FILE_MAX_BYTES
+                << " bytes); none of it was used. Shorten it.\n";
+        else
+            err << "WAVE PARSER ERROR: " << what << " could not be read to its end; none of it was used. "
+                   "Check the file.\n";
+        if (list.empty())
+            err << WAVE_MSG_NO_WAVES;
+        return;
+    }
+
+    WaveGrammar grammar(list, sources);
     std::string line;
-    while (std::getline(in, line)) {
+    size_t lineNumber = 0;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        line.assign(text, start, end - start);
+        start = end + 1;
+        grammar.atLine(++lineNumber);
         const bool fine = visitWaveWords(line, [&grammar](std::string_view word) {
             return grammar.feed(classifyWaveWord(word));
         });
@@ -292,13 +386,38 @@ void parseWaveStream(std::istream& in, std::vector<Wave>& list, std::ostream& er
         err << WAVE_MSG_NO_WAVES;
 }
 
+} // namespace
+
+void parseWaveStream(std::istream& in, std::vector<Wave>& list, std::ostream& err, std::vector<WaveSource>* sources)
+{
+    parseWaveText(in, "The wave text", list, err, sources);
+}
+
 void parseWaveFile(const std::string& path, std::vector<Wave>& list, std::ostream& err)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (list.empty())
-            err << WAVE_MSG_NO_WAVES;
-        return;
+    std::ostringstream messages;
+    std::error_code ignored;
+    // The game reads "waves" from its working folder: the whole path says which folder that was.
+    const std::string shown = "\"" + std::filesystem::absolute(path, ignored).string() + "\"";
+    const bool folder = std::filesystem::is_directory(path, ignored);
+    std::ifstream in;
+    int openError = 0;
+    if (!folder) {
+        errno = 0;
+        in.open(path, std::ios::binary);
+        openError = errno;
     }
-    parseWaveStream(in, list, err);
+    if (!in.is_open()) {
+        const std::string reason = folder ? "it is a folder" : openError ? std::strerror(openError) : "it cannot be opened";
+        messages << "WAVE PARSER ERROR: Cannot open the wave file " << shown << " (" << reason
+                 << "); check that it is there and readable.\n";
+        if (list.empty())
+            messages << WAVE_MSG_NO_WAVES;
+    } else {
+        const size_t before = list.size();
+        std::vector<WaveSource> sources;
+        parseWaveText(in, "The wave file " + shown, list, messages, &sources);
+        warnAboutWaves(path, list, before, sources, messages);
+    }
+    err << messages.str();
 }

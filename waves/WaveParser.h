@@ -1,6 +1,7 @@
 #pragma once
 // The wave file parser: lines to words, words to tokens, tokens through the wave grammar.
-// The game, the tests and the wave checker all go through parseWaveFile/parseWaveStream.
+// The game and the wave checker read the file through parseWaveFile; tests and tools that have
+// the text already use parseWaveStream.
 #include "waves/Wave.h"
 
 #include <cstdint>
@@ -12,6 +13,22 @@
 constexpr const char* WAVE_FILE_PATH = "waves";
 constexpr const char* WAVE_MSG_UNEXPECTED = "WAVE PARSER ERROR: Expected a different token.\n";
 constexpr const char* WAVE_MSG_NO_WAVES = "WAVE PARSER ERROR: No complete waves described.\n";
+// None of a longer wave text is used: the shipped file is about 10 KiB, and an endless
+// input (a device, a pipe) must not grow memory without bound.
+constexpr size_t WAVE_FILE_MAX_BYTES = 1u << 20;
+
+// A number of a complete wave that would not play as written: a count or leftover below 0
+// (it would wrap to a huge number), or a value that is not finite.
+struct WaveNote {
+    size_t line = 0;
+    std::string text;  // names the number and what to write instead
+};
+
+// Where a complete wave of the file begins, and the notes on its numbers.
+struct WaveSource {
+    size_t line = 0;  // the line of its "difficulty"
+    std::vector<WaveNote> notes;
+};
 
 // Builds the keyword and creature tables. The entry point calls it before the main loop; any
 // later call (from any thread, the parser's included) returns the tables already built.
@@ -36,14 +53,24 @@ uint32_t truncateToLow32(float value);
 // Pass 3: the grammar's state machine, fed one token at a time.
 class WaveGrammar {
 public:
-    explicit WaveGrammar(std::vector<Wave>& list) : list(list) {}
+    // `sources`, when given, receives one record per complete wave, in step with `list`.
+    explicit WaveGrammar(std::vector<Wave>& list, std::vector<WaveSource>* sources = nullptr)
+        : list(list), sources(sources)
+    {
+    }
+    // The line the next tokens come from (counted from 1), for the sources.
+    void atLine(size_t number) { line = number; }
     // Returns false at an unexpected token: parsing must stop there.
     bool feed(const WaveToken& token);
 
 private:
     void closeEntry();
+    void noteNumber(float value, bool isCount);
 
     std::vector<Wave>& list;
+    std::vector<WaveSource>* sources;
+    WaveSource source;  // of the wave being built
+    size_t line = 0;
     uint32_t expected = token::Difficulty;
     Wave wave;
     SpawnEntry entry;
@@ -54,9 +81,13 @@ private:
     bool previousWasNumber = false;
 };
 
-// Parses a wave file's text, appending every complete wave to `list` in file order, and
-// writes the parser's messages to `err`. The three passes run as a pipeline, line by line,
-// so memory stays proportional to the longest line; the outcome is that of three whole passes.
-void parseWaveStream(std::istream& in, std::vector<Wave>& list, std::ostream& err);
-// The same for a file; a file that cannot be opened reads as empty.
+// Parses a wave text, appending every complete wave to `list` in file order, and writes the
+// parser's messages to `err`. A text longer than WAVE_FILE_MAX_BYTES is refused whole (one
+// line), so memory stays bounded. `sources`, when given, gets one record per complete wave.
+void parseWaveStream(std::istream& in, std::vector<Wave>& list, std::ostream& err,
+                     std::vector<WaveSource>* sources = nullptr);
+// The game's and the checker's reader: the same for a file, whose name the error line gives
+// when it cannot be read or is too long; then a warning line for everything in the file that
+// would stall or spoil a run (see warnAboutWaves). Everything goes to `err` in one write, as
+// the game reads on worker threads.
 void parseWaveFile(const std::string& path, std::vector<Wave>& list, std::ostream& err);

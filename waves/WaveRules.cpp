@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr double PROGRESS_PER_WAVE = 0.05;
 // The world must stay clear this long after the last wave before the boss comes.
 constexpr float BOSS_DELAY = 1.0f;
 constexpr float DOLLY_INTERVAL = 0.35f;
