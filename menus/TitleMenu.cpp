@@ -5,6 +5,8 @@
 #include "session/GameStuff.h"
 #include "session/HudLayout.h"
 
+#include <algorithm>
+
 namespace {
 // Texture slots, in loading order.
 enum Slot : size_t {
@@ -39,6 +41,14 @@ constexpr float CAMERA_UPRIGHT = -90.f;
 constexpr float HALF = 0.5f;
 
 constexpr uint8_t FIRST_ENTRY = 1;  // bit of the first bestiary entry
+
+// The save notice, in logical pixels: small text in the leaderboard's blue on a dark band.
+constexpr float NOTICE_TEXT_SIZE = 7.f;
+constexpr float NOTICE_MARGIN = 6.f;
+constexpr float NOTICE_PADDING = 3.f;
+constexpr float NOTICE_WIDTH_SHARE = 0.94f;  // of the window, the longest the text may be
+const sf::Color NOTICE_COLOUR(142, 209, 219, 255);
+const sf::Color NOTICE_BACKING(12, 16, 28, 215);
 
 void restart(Thing& thing, const char* animation)
 {
@@ -84,6 +94,21 @@ TitleMenu::TitleMenu(unsigned w, unsigned h, sf::RenderTarget* target, GameStuff
     startIcon(modeIcon, "hud/menuanim/ico_mode_normal");
 }
 
+const char* TitleMenu::noticeText(SaveData::Trouble trouble)
+{
+    switch (trouble) {
+    case SaveData::Trouble::Unreadable:
+        return "Your save could not be read; progress will not be saved this time.\nSee the terminal for details.";
+    case SaveData::Trouble::Damaged:
+        return "Your save was damaged and has been set aside; a new one was started.\nSee the terminal for details.";
+    case SaveData::Trouble::NotSaved:
+        return "Your progress could not be saved.\nSee the terminal for details.";
+    case SaveData::Trouble::None:
+        break;
+    }
+    return "";
+}
+
 bool TitleMenu::nurseryLocked() const { return game->settings.unlocks == 0; }
 
 void TitleMenu::refuseNursery() { restart(lock, "hud/menuanim/ico_lock_nah"); }
@@ -120,6 +145,7 @@ void TitleMenu::navigate()
 
 void TitleMenu::confirm()
 {
+    toldTrouble = game->settings.trouble;  // the player has read the notice and moves on
     const float r = game->planetRadius();
     switch (selection) {
     case Start:
@@ -187,6 +213,36 @@ void TitleMenu::layOut(float dt)
     const sf::IntRect alertRect = alert.sprite.getTextureRect();
     alert.sprite.setPosition(nurseryBounds.left + nurseryBounds.width + static_cast<float>(alertRect.width) * HALF,
                              nurseryMiddle + static_cast<float>(alertRect.height));
+    layOutNotice(s);
+}
+
+void TitleMenu::layOutNotice(float s)
+{
+    const SaveData::Trouble trouble = game->settings.trouble;
+    if (trouble == toldTrouble)
+        return;
+    const sf::View& view = window->getDefaultView();
+    notice.setFont(game->uiFont);
+    notice.setString(noticeText(trouble));
+    notice.setFillColor(NOTICE_COLOUR);
+    notice.setCharacterSize(static_cast<unsigned>(NOTICE_TEXT_SIZE * s));
+    notice.setScale(1.f, 1.f);
+    // A narrow window shrinks the text rather than cutting it.
+    const float widest = view.getSize().x * NOTICE_WIDTH_SHARE;
+    const sf::FloatRect local = notice.getLocalBounds();
+    if (local.width > widest)
+        notice.setScale(widest / local.width, widest / local.width);
+    const sf::FloatRect size = notice.getGlobalBounds();
+    const float bottom = view.getCenter().y + view.getSize().y * HALF - NOTICE_MARGIN * s;
+    notice.setPosition(view.getCenter().x - size.width * HALF - (size.left - notice.getPosition().x),
+                       bottom - size.height - (size.top - notice.getPosition().y));
+    const sf::FloatRect placed = notice.getGlobalBounds();
+    const float pad = NOTICE_PADDING * s;
+    noticeBacking.setPosition(placed.left - pad, placed.top - pad);
+    noticeBacking.setSize({placed.width + 2.f * pad, placed.height + 2.f * pad});
+    noticeBacking.setFillColor(NOTICE_BACKING);
+    noticeBacking.setOutlineColor(NOTICE_COLOUR);
+    noticeBacking.setOutlineThickness(std::max(1.f, s * HALF));
 }
 
 void TitleMenu::modeSelector(float dt)
@@ -231,4 +287,8 @@ void TitleMenu::draw()
     if (game->settings.endlessUnlocked)
         for (Thing* icon : {&arrowLeft, &modeIcon, &arrowRight})
             window->draw(icon->sprite);
+    if (game->settings.trouble != toldTrouble) {
+        window->draw(noticeBacking);
+        window->draw(notice);
+    }
 }

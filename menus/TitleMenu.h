@@ -2,6 +2,7 @@
 // The title menu: the logo and a column of five buttons (Start, Leaderboard, Nursery, Options,
 // Quit) drawn over the living world, the nursery's lock and alert icons, and the mode selector
 // once the hard mode is unlocked. A chosen button leaves a TitleChoice for the main loop.
+#include "platform/SaveData.h"
 #include "world/Thing.h"
 
 #include <SFML/Graphics.hpp>
@@ -43,6 +44,14 @@ public:
     Thing arrowLeft, modeIcon, arrowRight;
     bool hard = false;
     TitleChoice choice = TitleChoice::None;
+    // A player who starts from the desktop never sees the error stream: when the save could not
+    // be read or written, a plain notice stands at the foot of the title until the player acts.
+    sf::Text notice;
+    sf::RectangleShape noticeBacking;
+    SaveData::Trouble toldTrouble = SaveData::Trouble::None;
+
+    // The notice for a trouble, empty for none.
+    static const char* noticeText(SaveData::Trouble trouble);
 
 private:
     void navigate();
@@ -50,5 +59,6 @@ private:
     void layOut(float dt);
     void modeSelector(float dt);
     void refuseNursery();
+    void layOutNotice(float s);
     bool nurseryLocked() const;
 };

@@ -240,7 +240,8 @@ TEST_F(GameFolder, ASaveReadableByNoOneIsLeftWholeAndThePlayerIsTold)
     std::ofstream(save, std::ios::binary) << progress;
     fs::permissions(save, fs::perms::none);
 
-    const pid_t game = spawn({"--frames", "420", "--fixed-dt", "0.0166667", "--offline", "--screenshot", "notice.png"},
+    // Frame 560 shows the title after the intro's camera move.
+    const pid_t game = spawn({"--frames", "560", "--fixed-dt", "0.0166667", "--offline", "--screenshot", "notice.png"},
                              {true, false});
     const int status = waitExit(game, 60);
     if (status == CANNOT_DROP_RIGHTS)
@@ -251,8 +252,15 @@ TEST_F(GameFolder, ASaveReadableByNoOneIsLeftWholeAndThePlayerIsTold)
     EXPECT_EQ(fs::status(save).permissions(), fs::perms::none);
     fs::permissions(save, fs::perms::owner_read);
     EXPECT_EQ(read(save), progress) << "the progress in the file is untouched";
+    // The notice's text, in the leaderboard's blue, stands at the foot of the title.
     sf::Image shot;
     ASSERT_TRUE(shot.loadFromFile((root / "notice.png").string()));
+    const sf::Color noticeBlue(142, 209, 219);
+    int blue = 0;
+    for (unsigned y = shot.getSize().y * 85 / 100; y < shot.getSize().y; ++y)
+        for (unsigned x = 0; x < shot.getSize().x; ++x)
+            blue += shot.getPixel(x, y) == noticeBlue;
+    EXPECT_GT(blue, 1000);
 }
 
 TEST_F(GameFolder, AHugeSavedWindowOpensNoLargerThanTheDesktop)
