@@ -53,7 +53,7 @@ bool loadAnimation(Animation& record, const std::string& name)
     const std::string timingPath = timingStemFor(name) + ".txt";
     std::ifstream timing(timingPath);
     if (!timing) {
-        std::cerr << "Couldn't load " << name << ".txt\n";
+        std::cerr << "Couldn't load " << timingPath << "\n";
         return false;
     }
 
@@ -76,8 +76,10 @@ bool loadAnimation(Animation& record, const std::string& name)
         }
         durations.push_back(seconds);
     }
-    if (durations.empty())
+    if (durations.empty()) {
+        std::cerr << "Refused " << timingPath << ": it holds no frame durations\n";
         return false;
+    }
 
     sf::Image sheet;
     if (!sheet.loadFromFile(name + ".png"))

@@ -20,9 +20,9 @@ struct Animation {
 // separator, no extension). A name whose second-to-last character is '_' is a variant: its sheet
 // is NAME.png but its timing file is NAME minus its last two characters + ".txt".
 // Returns true when the record holds at least one frame; on false the record is empty.
-// Reports on stderr: a missing timing file ("Couldn't load NAME.txt"), a timing line that is
-// neither "noloop" nor a duration, and a sheet narrower than its frame count. A timing file with
-// no durations fails silently; an unreadable sheet is reported by SFML.
+// Reports on stderr, one line naming the file: a missing timing file ("Couldn't load NAME.txt"),
+// a timing line that is neither "noloop" nor a duration, a timing file with no durations, and a
+// sheet narrower than its frame count; an unreadable sheet is reported by SFML.
 bool loadAnimation(Animation& record, const std::string& name);
 
 // The timing file that `name` reads (the variant rule above), without extension.

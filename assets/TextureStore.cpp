@@ -9,7 +9,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const SET_ROOT = "im/game/";
 const char* const SKIP_MARK = "nofile";
 const char* const SHEET_EXTENSION = ".png";
 const char* const BIG_CLOUD_MARK = "cloud_big";
@@ -60,6 +59,8 @@ void TextureStore::loadAssetSet(const std::string& set)
     const bool moonSet = set == MOON_SET;
     auto& store = moonSet ? moonAnimations : animations;
     SkyTextures& skyGroup = sky[moonSet ? 1 : 0];
+    if (!moonSet)
+        normalSet = set;
 
     std::error_code error;
     fs::recursive_directory_iterator walk(base, fs::directory_options::skip_permission_denied, error);
@@ -78,8 +79,11 @@ void TextureStore::loadAssetSet(const std::string& set)
         }
         const std::string stem = path.substr(0, path.find('.'));
         Animation record;
-        if (!loadAnimation(record, stem))
+        if (!loadAnimation(record, stem)) {
+            const std::lock_guard<std::mutex> hold(toldLock);
+            toldMissing.insert(stem.substr(base.size()));  // the loader said why
             continue;
+        }
         store[stem.substr(base.size())] = std::move(record);
         std::cout << "Loaded " << stem << "\n";
     }
@@ -116,6 +120,10 @@ const Animation* TextureStore::find(const std::string& name, bool hardMode) cons
     const auto normal = animations.find(name);
     if (normal != animations.end())
         return &normal->second;
+    const std::lock_guard<std::mutex> hold(toldLock);
+    if (toldMissing.insert(name).second)
+        std::cerr << "Missing picture " << SET_ROOT << normalSet << "/" << name
+                  << ".png (or its timing file); the fallback picture stands in. Reinstall the game's content.\n";
     return error();
 }
 

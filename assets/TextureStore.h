@@ -5,6 +5,8 @@
 
 #include <SFML/Graphics/Texture.hpp>
 
+#include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +30,8 @@ public:
     void loadAssetSet(const std::string& set);
 
     // The moon record in hard mode when it exists, else the normal record, else error(). Never null.
+    // A name with no record at all says so once, naming the sheet it looked for (unless loading it
+    // already failed with its own line).
     const Animation* find(const std::string& name, bool hardMode) const;
     // The "ERROR" record; before the fallback is loaded, a blank one-frame record.
     const Animation* error() const;
@@ -38,6 +42,13 @@ public:
     sf::Texture stars;   // shared by both sets; the set scanned last wins
 
     static constexpr const char* FALLBACK_NAME = "ERROR";
+    static constexpr const char* SET_ROOT = "im/game/";
     static constexpr const char* FALLBACK_PATH = "im/nofile";
     static constexpr const char* MOON_SET = "moon";
+
+private:
+    std::string normalSet = "quillbarrow";  // the folder missing names are looked for in
+    // Names already told about; lookups come from the main thread and the rules thread.
+    mutable std::set<std::string> toldMissing;
+    mutable std::mutex toldLock;
 };

@@ -104,7 +104,7 @@ TEST_F(AnimationLoad, SheetNarrowerThanItsFrameCountIsRefused)
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
-TEST_F(AnimationLoad, SilentAndReportedFailures)
+TEST_F(AnimationLoad, EveryFailureIsNamedInOneLine)
 {
     writeAnimation("onlynoloop", "noloop\n");
     writeTiming("nosheet", "0.1\n");
@@ -114,7 +114,8 @@ TEST_F(AnimationLoad, SilentAndReportedFailures)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(loadAnimation(record, "onlynoloop"));
     EXPECT_FALSE(loadAnimation(record, "empty"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Refused onlynoloop.txt: it holds no frame durations\n"
+                                                      "Refused empty.txt: it holds no frame durations\n");
 
     testing::internal::CaptureStderr();
     EXPECT_FALSE(loadAnimation(record, "missing"));
@@ -122,7 +123,9 @@ TEST_F(AnimationLoad, SilentAndReportedFailures)
 
     testing::internal::CaptureStderr();
     EXPECT_FALSE(loadAnimation(record, "nosheet"));  // SFML reports the image itself
-    testing::internal::GetCapturedStderr();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("nosheet.png"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_TRUE(record.frames.empty());
 }
 
@@ -144,5 +147,5 @@ TEST_F(AnimationLoad, VariantSheetsShareTheTimingFileOfTheShortName)
     std::filesystem::remove("hud/hpcount_heal.txt");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(loadAnimation(a, "hud/hpcount_heal_b"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Couldn't load hud/hpcount_heal_b.txt\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Couldn't load hud/hpcount_heal.txt\n") << "the file it read";
 }

@@ -3,6 +3,7 @@
 #include "test_assets_fixture.h"
 
 #include <algorithm>
+#include <fstream>
 
 using TextureStoreScan = AssetFolder;
 
@@ -37,8 +38,10 @@ TEST_F(TextureStoreScan, StemStopsAtTheFirstDotAndNofilePathsAreSkipped)
     EXPECT_EQ(err, "Couldn't load im/game/quillbarrow/plant/untimed.txt\n");
     EXPECT_EQ(store.animations.size(), 2u);  // ERROR and plant/acon_walk
     EXPECT_NE(store.find("plant/acon_walk", false), store.error());
+    testing::internal::CaptureStderr();
     EXPECT_EQ(store.find("plant/nofile_thing", false), store.error());
     EXPECT_EQ(store.find("nofile/inside", false), store.error());
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
     EXPECT_NE(out.find("Loaded im/game/quillbarrow/plant/acon_walk\n"), std::string::npos) << out;
 }
@@ -62,10 +65,43 @@ TEST_F(TextureStoreScan, HardModePrefersTheMoonSetAndUnknownNamesGetTheFallback)
     EXPECT_EQ(frameWidth(store.find("both", false)), 4u);
     EXPECT_EQ(frameWidth(store.find("normal_only", true)), 5u);
     EXPECT_EQ(frameWidth(store.find("moon_only", true)), 7u);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(store.find("moon_only", false), store.error());
     EXPECT_EQ(store.find("no/such/thing", true), store.error());
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(frameWidth(store.error()), 3u);
     EXPECT_EQ(store.error(), &store.animations.at("ERROR"));
+}
+
+TEST_F(TextureStoreScan, AMissingOrBrokenSheetIsNamedOnceAndTheFallbackStandsIn)
+{
+    const std::string base = "im/game/quillbarrow/";
+    writeAnimation("im/nofile", "1\n", 3, 3);
+    writeTiming(base + "timing_only", "0.1\n");     // its sheet is missing
+    writeAnimation(base + "no_durations", "noloop\n");
+    writeTiming(base + "not_a_picture", "0.1\n");
+    std::ofstream(base + "not_a_picture.png") << "not a PNG";
+
+    TextureStore store;
+    ASSERT_TRUE(store.loadFallback());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    store.loadAssetSet("quillbarrow");
+    const std::string loading = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(loading.find("Refused im/game/quillbarrow/no_durations.txt: it holds no frame durations\n"),
+              std::string::npos)
+        << loading;
+    EXPECT_NE(loading.find("im/game/quillbarrow/not_a_picture.png"), std::string::npos) << loading;
+
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3; ++frame)
+        for (const char* name : {"timing_only", "no_durations", "not_a_picture"})
+            EXPECT_EQ(store.find(name, false), store.error()) << name;
+    // Only the sheet nobody has named yet is told about, once.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Missing picture im/game/quillbarrow/timing_only.png (or its timing file); the fallback picture "
+              "stands in. Reinstall the game's content.\n");
 }
 
 TEST_F(TextureStoreScan, BeforeTheFallbackLookupsStillGiveAFrame)
