@@ -29,16 +29,17 @@ namespace {
 int listOnlineRecords(const CommandLine& options)
 {
     OnlineService online;
-    if (!online.init()) {
+    if (!online.initForListing()) {
         std::cerr << "Couldn't open the local online service.\n";
         return 1;
     }
+    bool achievementsRead = true, leaderboardRead = true;
     if (options.listAchievements)
-        std::cout << online.listAchievements();
+        std::cout << online.listAchievements(&achievementsRead);
     if (options.listLeaderboard)
-        std::cout << online.listLeaderboard();
+        std::cout << online.listLeaderboard(OnlineService::ENDLESS_BOARD, &leaderboardRead);
     online.shutdown();
-    return 0;
+    return achievementsRead && leaderboardRead ? 0 : 1;
 }
 }
 

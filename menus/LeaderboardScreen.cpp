@@ -33,6 +33,12 @@ constexpr float ROW_TEXT_Y = 25.f, ROW_ICON_Y = 29.f;
 constexpr float FRIEND_ICON_X = 13.f;
 constexpr float MY_STATS_ICON_X = 13.f, STATS_ICON_X = 23.f;
 constexpr float NAME_X = 25.f, SCORE_X = 148.f, KILLS_X = 208.f, COMBO_X = 250.f, TIME_X = 277.f;
+// Every column ends this far before the next one starts; the last ends with the separator line.
+constexpr float COLUMN_GAP = 3.f;
+constexpr float BOARD_RIGHT = 307.f;
+// No column holds more characters than this, so a longer text is cut before it is measured.
+constexpr size_t CELL_CHARS_MAX = 256;
+const sf::Uint32 ELLIPSIS = 0x2026;
 
 constexpr float SIDE_CHANGE = 0.1f, SIDE_VALUE = 0.5f;
 constexpr float CONFIRM_CHANGE = 0.75f;
@@ -183,7 +189,6 @@ void LeaderboardScreen::drawRows(sf::RenderTarget& into)
 
     const float s = scale;
     text.setOrigin(0.f, 0.f);
-    text.setCharacterSize(static_cast<unsigned>(ROW_TEXT_SIZE * s));
     for (int32_t i = 0; i < count; ++i) {
         const LeaderboardRow& row = rows[i];
         const float textY = (ROW_STEP * i + ROW_TEXT_Y) * s;
@@ -198,17 +203,72 @@ void LeaderboardScreen::drawRows(sf::RenderTarget& into)
         into.draw(statsIcon);
 
         text.setFillColor(row.isMe ? sf::Color::White : ROW_COLOUR);
-        auto column = [&](float x, const std::string& value) {
-            text.setString(value);
-            text.setPosition(x * s, textY);
+        for (const Cell& cell : rowCells(row)) {
+            text.setString(cell.text);
+            text.setPosition(cell.left, textY);
             into.draw(text);
-        };
-        column(NAME_X, std::to_string(row.rank) + ". " + row.name);
-        column(SCORE_X, row.scoreText);
-        column(KILLS_X, std::to_string(row.kills));
-        column(COMBO_X, std::to_string(row.bestCombo));
-        column(TIME_X, formatRunTime(row.runTime));
+        }
     }
+}
+
+std::array<LeaderboardScreen::Cell, LeaderboardScreen::COLUMN_COUNT> LeaderboardScreen::rowCells(
+    const LeaderboardRow& row)
+{
+    const float s = scale;
+    text.setCharacterSize(static_cast<unsigned>(ROW_TEXT_SIZE * s));
+    const struct {
+        float left, next;
+        std::string value;
+    } columns[COLUMN_COUNT] = {
+        {NAME_X, SCORE_X, std::to_string(row.rank) + ". " + row.name},
+        {SCORE_X, KILLS_X, row.scoreText},
+        {KILLS_X, COMBO_X, std::to_string(row.kills)},
+        {COMBO_X, TIME_X, std::to_string(row.bestCombo)},
+        {TIME_X, BOARD_RIGHT + COLUMN_GAP, formatRunTime(row.runTime)},
+    };
+    std::array<Cell, COLUMN_COUNT> cells;
+    for (int i = 0; i < COLUMN_COUNT; ++i) {
+        Cell& cell = cells[static_cast<size_t>(i)];
+        cell.left = columns[i].left * s;
+        cell.right = (columns[i].next - COLUMN_GAP) * s;
+        cell.text = fitToWidth(text, columns[i].value, cell.right - cell.left);
+    }
+    return cells;
+}
+
+sf::String LeaderboardScreen::fitToWidth(const sf::Text& style, const std::string& value, float width)
+{
+    sf::String whole = sf::String::fromUtf8(value.begin(), value.end());
+    std::basic_string<sf::Uint32> chars = whole.toUtf32().substr(0, CELL_CHARS_MAX + 1);
+    for (sf::Uint32& c : chars) {
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+            c = '?';
+    }
+    sf::Text measure(style);
+    auto fits = [&](const std::basic_string<sf::Uint32>& shown) {
+        measure.setString(sf::String(shown));
+        const sf::FloatRect bounds = measure.getLocalBounds();
+        return bounds.left + bounds.width <= width;
+    };
+    if (chars.size() <= CELL_CHARS_MAX && fits(chars))
+        return sf::String(chars);
+    // The longest start of the text that fits with the ellipsis after it.
+    auto cut = [&](size_t length) {
+        std::basic_string<sf::Uint32> shown = chars.substr(0, length);
+        while (!shown.empty() && shown.back() == ' ')
+            shown.pop_back();
+        return shown + ELLIPSIS;
+    };
+    size_t low = 0, high = std::min(chars.size(), CELL_CHARS_MAX);
+    while (low < high) {
+        const size_t middle = (low + high + 1) / 2;
+        if (fits(cut(middle)))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    const std::basic_string<sf::Uint32> shown = cut(low);
+    return fits(shown) ? sf::String(shown) : sf::String();
 }
 
 std::string LeaderboardScreen::formatRunTime(float seconds)

@@ -6,11 +6,13 @@
 
 #include <SFML/Graphics.hpp>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 class GameStuff;
+struct LeaderboardRow;
 
 class LeaderboardScreen {
 public:
@@ -28,6 +30,20 @@ public:
     void setTarget(sf::RenderTarget* into) { target = into; }
     // "m:ss" with whole minutes and two-digit whole seconds.
     static std::string formatRunTime(float seconds);
+
+    // One column of a row as drawn: its text, cut to end before `right`, and where it starts
+    // (pixels, in the target's default view).
+    struct Cell {
+        sf::String text;
+        float left = 0.f, right = 0.f;
+    };
+    static constexpr int COLUMN_COUNT = 5;
+    // The columns of `row`: rank and name, score, kills, best combo, run time. Sets the row text
+    // size on `text`, which measures them.
+    std::array<Cell, COLUMN_COUNT> rowCells(const LeaderboardRow& row);
+    // `value` (UTF-8) as `text` draws it within `width` pixels: control characters show as "?",
+    // and a text too wide is cut and ends in an ellipsis.
+    static sf::String fitToWidth(const sf::Text& text, const std::string& value, float width);
 
     int32_t view = 0;  // 0 friends, 1 around the player, 2 global top ten
     GameStuff* game = nullptr;

@@ -1,6 +1,8 @@
 #include "platform/OnlineService.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <unordered_set>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -104,14 +107,68 @@ std::vector<int32_t> copyDetails(const int32_t* details, int count)
     return std::vector<int32_t>(details, details + count);
 }
 
-// Terminal-safe copy of a name for the text listings.
-std::string printable(const std::string& text)
+// Characters a terminal acts on or that reorder the line: C0 and C1 controls, DEL, the bidi marks,
+// embeddings, overrides and isolates, and the line and paragraph separators.
+bool unsafeToPrint(uint32_t point)
 {
-    std::string out = text;
-    for (char& c : out) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            c = '?';
+    return point < 0x20 || (point >= 0x7F && point <= 0x9F) || point == 0x061C || point == 0x200E ||
+           point == 0x200F || (point >= 0x2028 && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
+}
+
+// Length of the UTF-8 character at `at` (1 to 4), or 0 when the bytes there are not UTF-8.
+size_t utf8Length(const std::string& text, size_t at, uint32_t& point)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    size_t length = 0;
+    if (lead < 0x80) {
+        point = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        point = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        point = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        point = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length)
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[at + k]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        point = (point << 6) | (next & 0x3Fu);
+    }
+    // Overlong forms, surrogates and points past U+10FFFF are not UTF-8.
+    const uint32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (point < smallest || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF)
+        return 0;
+    return length;
+}
+
+// Terminal-safe copy of a name for the text listings and messages: what a terminal would act on,
+// and bytes that are not UTF-8, show as "?"; past `maxChars` characters the text is cut with "...".
+std::string printable(const std::string& text, size_t maxChars = std::string::npos)
+{
+    std::string out;
+    size_t chars = 0;
+    for (size_t at = 0; at < text.size(); ++chars) {
+        if (chars == maxChars) {
+            out += "...";
+            break;
+        }
+        uint32_t point = 0;
+        const size_t length = utf8Length(text, at, point);
+        if (length == 0 || unsafeToPrint(point))
+            out += '?';
+        else
+            out.append(text, at, length);
+        at += length == 0 ? 1 : length;
     }
     return out;
 }
@@ -141,7 +198,26 @@ private:
     bool open_;
 };
 
+// Rows are read with at most this many detail bytes, however large a stored blob is.
+constexpr int64_t DETAIL_BYTES_MAX = 4 * LEADERBOARD_DETAILS_MAX;
+// The listings show names up to this many characters, and the six details the game writes.
+constexpr size_t LISTED_NAME_MAX = 40;
+constexpr size_t LISTED_DETAILS = 6;
+
 } // namespace
+
+OnlineService::StoredEntry OnlineService::storedEntry(UserId user, int64_t score, int64_t rank,
+                                                      const std::vector<uint8_t>& details)
+{
+    StoredEntry stored;
+    stored.entry.user = user;
+    // A score beyond an entry's 32 bits shows at the nearest end rather than wrapped.
+    stored.entry.score = static_cast<int32_t>(std::clamp<int64_t>(score, INT32_MIN, INT32_MAX));
+    stored.entry.globalRank = static_cast<int32_t>(std::min<int64_t>(rank, INT32_MAX));
+    stored.details = unpackDetails(details);
+    stored.entry.detailCount = static_cast<int32_t>(stored.details.size());
+    return stored;
+}
 
 // ---- result slots and overlay listeners ----
 
@@ -200,6 +276,34 @@ std::string OnlineService::databasePath() const
 
 bool OnlineService::init()
 {
+    if (start())
+        return true;
+    if (problem_ != Problem::None)
+        reportProblem(problem_);
+    return false;
+}
+
+bool OnlineService::initForListing()
+{
+    if (start())
+        return true;
+    const Problem writing = problem_;
+    if (writing == Problem::ReadOnly || writing == Problem::Locked) {
+        readOnly_ = true;
+        if (start()) {
+            reportProblem(writing);
+            return true;
+        }
+    }
+    if (problem_ != Problem::None)
+        reportProblem(problem_);
+    return false;
+}
+
+bool OnlineService::start()
+{
+    problem_ = Problem::None;
+    problemCode_ = SQLITE_OK;
     if (running_)
         return true;
     if (offlineFlag_)
@@ -209,8 +313,9 @@ bool OnlineService::init()
     localName_ = userNameOverride_.empty() ? loginName() : userNameOverride_;
     localUser_ = userIdFor(localName_);
     if (!openDatabase()) {
-        std::fprintf(stderr, "The online service database %s can't be used: %s\n", databasePath().c_str(),
-                     db_.lastError());
+        // The first failure is the cause; what came after it (a rollback) would hide it.
+        problemCode_ = db_.failureCode();
+        problem_ = problemOf(problemCode_, db_.failureErrno());
         db_.close();
         return false;
     }
@@ -233,23 +338,87 @@ bool OnlineService::openDatabase()
         return false;
     if (readOnly_) {
         // Nothing can be created; the tables must already be there and readable.
-        SqliteStatement probe(db_.handle(), "SELECT COUNT(*) FROM scores, users, friends, achievements, leaderboards");
-        if (!probe.run())
+        const char* const probeSql = "SELECT COUNT(*) FROM scores, users, friends, achievements, leaderboards";
+        bool readable = SqliteStatement(db_, probeSql).run();
+        // Where SQLite can't make the write-ahead log's lock files (a read-only folder), the file
+        // is still read as it stands.
+        if (!readable && (db_.failureCode() & 0xFF) == SQLITE_READONLY)
+            readable = db_.open(path, true, BUSY_TIMEOUT_MS, true) && SqliteStatement(db_, probeSql).run();
+        if (!readable)
             return false;
     } else {
         Transaction tx(db_);
         if (!tx.ok() || !db_.exec(SCHEMA))
             return false;
-        SqliteStatement me(db_.handle(), "INSERT OR REPLACE INTO users(id, name) VALUES(?1, ?2)");
+        SqliteStatement me(db_, "INSERT OR REPLACE INTO users(id, name) VALUES(?1, ?2)");
         if (!me.bind(1, asDb(localUser_)).bind(2, localName_).run() || !tx.commit())
             return false;
     }
+    oneRowPerUser_ = scoresKeyedByUser();
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return false;
     dbDevice_ = info.st_dev;
     dbInode_ = info.st_ino;
     return true;
+}
+
+bool OnlineService::scoresKeyedByUser()
+{
+    // A unique index over no columns but board and user (the primary key is one) allows one row
+    // per user and board.
+    SqliteStatement keys(db_, "SELECT COUNT(*) FROM pragma_index_list('scores') AS i WHERE i.\"unique\" AND "
+                              "NOT i.partial AND NOT EXISTS (SELECT 1 FROM pragma_index_info(i.name) AS c "
+                              "WHERE c.name IS NULL OR c.name NOT IN ('board', 'user'))");
+    return keys.step() && keys.integer(0) > 0;
+}
+
+OnlineService::Problem OnlineService::problemOf(int code, int systemErrno) const
+{
+    const int primary = code & 0xFF;
+    if (primary == SQLITE_READONLY || systemErrno == EROFS)
+        return Problem::ReadOnly;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return Problem::Locked;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        return Problem::Damaged;
+    // A folder that refuses the new file.
+    std::error_code error;
+    if (primary == SQLITE_CANTOPEN && (systemErrno == EACCES || systemErrno == EPERM) &&
+        !fs::exists(databasePath(), error) && !error)
+        return Problem::ReadOnly;
+    return Problem::Unusable;
+}
+
+void OnlineService::reportProblem(Problem problem) const
+{
+    const std::string path = printable(databasePath());
+    switch (problem) {
+    case Problem::None:
+        return;
+    case Problem::ReadOnly:
+        std::fprintf(stderr,
+                     "quillbarrow: the leaderboard database is read-only: %s (make it and its folder writable to "
+                     "keep new scores and achievements)\n",
+                     path.c_str());
+        return;
+    case Problem::Locked:
+        std::fprintf(stderr,
+                     "quillbarrow: the leaderboard database is locked by another program: %s (close that program, "
+                     "then start the game again)\n",
+                     path.c_str());
+        return;
+    case Problem::Damaged:
+        std::fprintf(stderr,
+                     "quillbarrow: the leaderboard database is damaged: %s (move it aside; the game makes a new "
+                     "one at its next start)\n",
+                     path.c_str());
+        return;
+    case Problem::Unusable:
+        std::fprintf(stderr, "quillbarrow: the leaderboard database can't be used: %s (%s; check the file and its folder)\n",
+                     path.c_str(), problemCode_ != SQLITE_OK ? sqlite3_errstr(problemCode_) : "it could not be opened");
+        return;
+    }
 }
 
 bool OnlineService::databaseStillThere() const
@@ -398,7 +567,7 @@ std::string OnlineService::getFriendPersonaName(UserId user)
 {
     if (user == localUser_ && running_)
         return localName_;
-    SqliteStatement query(db_.handle(), "SELECT name FROM users WHERE id = ?1");
+    SqliteStatement query(db_, "SELECT name FROM users WHERE id = ?1");
     if (query.bind(1, asDb(user)).step())
         return query.text(0);
     return UNKNOWN_NAME;
@@ -406,7 +575,7 @@ std::string OnlineService::getFriendPersonaName(UserId user)
 
 int OnlineService::getFriendRelationship(UserId user)
 {
-    SqliteStatement query(db_.handle(), "SELECT 1 FROM friends WHERE user = ?1 AND friend = ?2");
+    SqliteStatement query(db_, "SELECT 1 FROM friends WHERE user = ?1 AND friend = ?2");
     if (query.bind(1, asDb(localUser_)).bind(2, asDb(user)).step())
         return FRIEND_RELATIONSHIP_FRIEND;
     return 0;
@@ -416,7 +585,7 @@ bool OnlineService::addUser(UserId user, const std::string& name)
 {
     if (!running_)
         return false;
-    SqliteStatement insert(db_.handle(), "INSERT OR REPLACE INTO users(id, name) VALUES(?1, ?2)");
+    SqliteStatement insert(db_, "INSERT OR REPLACE INTO users(id, name) VALUES(?1, ?2)");
     return insert.bind(1, asDb(user)).bind(2, name).run();
 }
 
@@ -424,7 +593,7 @@ bool OnlineService::addFriend(UserId user, const std::string& name)
 {
     if (!addUser(user, name))
         return false;
-    SqliteStatement insert(db_.handle(), "INSERT OR IGNORE INTO friends(user, friend) VALUES(?1, ?2)");
+    SqliteStatement insert(db_, "INSERT OR IGNORE INTO friends(user, friend) VALUES(?1, ?2)");
     return insert.bind(1, asDb(localUser_)).bind(2, asDb(user)).run();
 }
 
@@ -456,7 +625,7 @@ bool OnlineService::storeStats()
         return false;
     for (const auto& staged : stagedAchievements_) {
         // OR IGNORE: the first unlock keeps its time.
-        SqliteStatement insert(db_.handle(),
+        SqliteStatement insert(db_,
                                "INSERT OR IGNORE INTO achievements(user, id, unlocked_at) VALUES(?1, ?2, ?3)");
         if (!insert.bind(1, asDb(localUser_)).bind(2, staged.first).bind(3, staged.second).run())
             return false;
@@ -469,7 +638,7 @@ bool OnlineService::storeStats()
 
 bool OnlineService::isAchievementUnlocked(const std::string& id, int64_t* unlockTime)
 {
-    SqliteStatement query(db_.handle(), "SELECT unlocked_at FROM achievements WHERE user = ?1 AND id = ?2");
+    SqliteStatement query(db_, "SELECT unlocked_at FROM achievements WHERE user = ?1 AND id = ?2");
     if (!query.bind(1, asDb(localUser_)).bind(2, id).step())
         return false;
     if (unlockTime)
@@ -480,7 +649,7 @@ bool OnlineService::isAchievementUnlocked(const std::string& id, int64_t* unlock
 std::vector<AchievementRecord> OnlineService::unlockedAchievements()
 {
     std::vector<AchievementRecord> records;
-    SqliteStatement query(db_.handle(),
+    SqliteStatement query(db_,
                           "SELECT id, unlocked_at FROM achievements WHERE user = ?1 ORDER BY unlocked_at, id");
     query.bind(1, asDb(localUser_));
     while (query.step())
@@ -493,7 +662,7 @@ std::vector<AchievementRecord> OnlineService::unlockedAchievements()
 int64_t OnlineService::findOrCreateBoard(const std::string& name, bool& ioFailure)
 {
     ioFailure = false;
-    SqliteStatement query(db_.handle(), "SELECT id FROM leaderboards WHERE name = ?1");
+    SqliteStatement query(db_, "SELECT id FROM leaderboards WHERE name = ?1");
     if (query.bind(1, name).step())
         return query.integer(0);
     if (!query.ok()) {
@@ -503,7 +672,7 @@ int64_t OnlineService::findOrCreateBoard(const std::string& name, bool& ioFailur
     // Only the game's own board comes into being on first use.
     if (name != ENDLESS_BOARD)
         return 0;
-    SqliteStatement insert(db_.handle(), "INSERT INTO leaderboards(name) VALUES(?1)");
+    SqliteStatement insert(db_, "INSERT INTO leaderboards(name) VALUES(?1)");
     if (!insert.bind(1, name).run()) {
         ioFailure = true;
         return 0;
@@ -513,48 +682,80 @@ int64_t OnlineService::findOrCreateBoard(const std::string& name, bool& ioFailur
 
 bool OnlineService::boardExists(LeaderboardHandle board)
 {
-    SqliteStatement query(db_.handle(), "SELECT 1 FROM leaderboards WHERE id = ?1");
+    SqliteStatement query(db_, "SELECT 1 FROM leaderboards WHERE id = ?1");
     return query.bind(1, static_cast<int64_t>(board)).step();
+}
+
+bool OnlineService::RankKey::ahead(const RankKey& other) const
+{
+    if (score != other.score)
+        return score > other.score;
+    return seq != other.seq ? seq < other.seq : row < other.row;
+}
+
+bool OnlineService::bestRowOf(LeaderboardHandle board, UserId user, RankKey& key, bool& found)
+{
+    SqliteStatement own(db_, "SELECT score, seq, rowid FROM scores WHERE board = ?1 AND user = ?2 "
+                             "ORDER BY score DESC, seq, rowid LIMIT 1");
+    found = own.bind(1, static_cast<int64_t>(board)).bind(2, asDb(user)).step();
+    if (found)
+        key = RankKey{own.integer(0), own.integer(1), own.integer(2)};
+    return own.ok();
+}
+
+bool OnlineService::rankAt(LeaderboardHandle board, const RankKey& key, int32_t& rank)
+{
+    // Every user with a row ahead has their best row ahead too; with several rows per user each
+    // user counts once. The rank index holds the rowid, so this reads no table rows.
+    const std::string sql = std::string("SELECT ") + (oneRowPerUser_ ? "COUNT(*)" : "COUNT(DISTINCT user)") +
+                            " FROM scores WHERE board = ?1 AND "
+                            "(score > ?2 OR (score = ?2 AND (seq < ?3 OR (seq = ?3 AND rowid < ?4))))";
+    SqliteStatement above(db_, sql.c_str());
+    if (!above.bind(1, static_cast<int64_t>(board)).bind(2, key.score).bind(3, key.seq).bind(4, key.row).step())
+        return false;
+    rank = static_cast<int32_t>(std::min<int64_t>(above.integer(0) + 1, INT32_MAX));
+    return true;
 }
 
 bool OnlineService::rankOf(LeaderboardHandle board, UserId user, int32_t& rank)
 {
     rank = 0;
-    SqliteStatement own(db_.handle(), "SELECT score, seq FROM scores WHERE board = ?1 AND user = ?2");
-    if (!own.bind(1, static_cast<int64_t>(board)).bind(2, asDb(user)).step())
-        return own.ok();
-    SqliteStatement above(db_.handle(),
-                          "SELECT COUNT(*) FROM scores WHERE board = ?1 AND (score > ?2 OR (score = ?2 AND seq < ?3))");
-    if (!above.bind(1, static_cast<int64_t>(board)).bind(2, own.integer(0)).bind(3, own.integer(1)).step())
+    RankKey key;
+    bool found = false;
+    if (!bestRowOf(board, user, key, found))
         return false;
-    rank = static_cast<int32_t>(above.integer(0) + 1);
-    return true;
+    return !found || rankAt(board, key, rank);
 }
 
 bool OnlineService::countEntries(LeaderboardHandle board, int32_t& count)
 {
-    SqliteStatement query(db_.handle(), "SELECT COUNT(*) FROM scores WHERE board = ?1");
+    SqliteStatement query(db_, oneRowPerUser_ ? "SELECT COUNT(*) FROM scores WHERE board = ?1"
+                                              : "SELECT COUNT(DISTINCT user) FROM scores WHERE board = ?1");
     if (!query.bind(1, static_cast<int64_t>(board)).step())
         return false;
-    count = static_cast<int32_t>(query.integer(0));
+    count = static_cast<int32_t>(std::min<int64_t>(query.integer(0), INT32_MAX));
     return true;
 }
 
-bool OnlineService::readRanked(LeaderboardHandle board, int64_t firstRank,
-                               int64_t lastRank, std::vector<StoredEntry>& out)
+bool OnlineService::readRanked(LeaderboardHandle board, int64_t firstRank, int64_t lastRank,
+                               std::vector<StoredEntry>& out)
 {
-    SqliteStatement query(db_.handle(), "SELECT user, score, details FROM scores WHERE board = ?1 "
-                                        "ORDER BY score DESC, seq LIMIT ?2 OFFSET ?3");
-    query.bind(1, static_cast<int64_t>(board)).bind(2, lastRank - firstRank + 1).bind(3, firstRank - 1);
-    int64_t rank = firstRank;
-    while (query.step()) {
-        StoredEntry stored;
-        stored.entry.user = static_cast<UserId>(query.integer(0));
-        stored.entry.score = static_cast<int32_t>(query.integer(1));
-        stored.entry.globalRank = static_cast<int32_t>(rank++);
-        stored.details = unpackDetails(query.blob(2));
-        stored.entry.detailCount = static_cast<int32_t>(stored.details.size());
-        out.push_back(std::move(stored));
+    // In rank order a user's first row is their best. With one row per user the rows before the
+    // first rank are skipped by SQLite; otherwise every row is walked and the later rows of a user
+    // are passed over.
+    const char* const sql = "SELECT user, score, substr(details, 1, ?2) FROM scores WHERE board = ?1 "
+                            "ORDER BY score DESC, seq, rowid LIMIT ?3 OFFSET ?4";
+    const int64_t skipped = oneRowPerUser_ ? std::max<int64_t>(firstRank - 1, 0) : 0;
+    SqliteStatement query(db_, sql);
+    query.bind(1, static_cast<int64_t>(board)).bind(2, DETAIL_BYTES_MAX);
+    query.bind(3, oneRowPerUser_ ? lastRank - skipped : -1).bind(4, skipped);
+    std::unordered_set<UserId> seen;
+    int64_t rank = skipped;
+    while (rank < lastRank && query.step()) {
+        const auto user = static_cast<UserId>(query.integer(0));
+        if (!seen.insert(user).second || ++rank < firstRank)
+            continue;
+        out.push_back(storedEntry(user, query.integer(1), rank, query.blob(2)));
     }
     return query.ok();
 }
@@ -589,30 +790,58 @@ bool OnlineService::doDownload(LeaderboardHandle board, LeaderboardRequest kind,
         }
         first = std::max<int64_t>(first, 1);
     } else {
-        // Friends: the local user and every friend with a score, in rank order; the range is not used.
-        SqliteStatement query(db_.handle(),
-                              "SELECT user FROM scores WHERE board = ?1 AND "
-                              "(user = ?2 OR user IN (SELECT friend FROM friends WHERE user = ?2))");
-        query.bind(1, static_cast<int64_t>(board)).bind(2, asDb(localUser_));
-        std::vector<UserId> users;
-        while (query.step())
-            users.push_back(static_cast<UserId>(query.integer(0)));
+        // Friends: the local user and every friend with a score, each once, in rank order; the
+        // range is not used.
+        struct Best {
+            RankKey key;
+            std::vector<uint8_t> details;
+        };
+        std::map<UserId, Best> best;
+        SqliteStatement query(db_, "SELECT user, score, seq, rowid, substr(details, 1, ?3) FROM scores "
+                                   "WHERE board = ?1 AND user IN (SELECT ?2 UNION SELECT friend FROM friends WHERE user = ?2)");
+        query.bind(1, static_cast<int64_t>(board)).bind(2, asDb(localUser_)).bind(3, DETAIL_BYTES_MAX);
+        while (query.step()) {
+            Best row{RankKey{query.integer(1), query.integer(2), query.integer(3)}, query.blob(4)};
+            const auto [at, added] = best.emplace(static_cast<UserId>(query.integer(0)), row);
+            if (!added && row.key.ahead(at->second.key))
+                at->second = std::move(row);
+        }
         if (!query.ok())
             return false;
-        for (UserId user : users) {
+        std::vector<std::pair<UserId, const Best*>> order;
+        for (const auto& [user, row] : best)
+            order.emplace_back(user, &row);
+        std::sort(order.begin(), order.end(),
+                  [](const auto& a, const auto& b) { return a.second->key.ahead(b.second->key); });
+        for (const auto& [user, row] : order) {
             int32_t rank = 0;
-            if (!rankOf(board, user, rank))
+            if (!rankAt(board, row->key, rank))
                 return false;
-            if (rank > 0 && !readRanked(board, rank, rank, out))
-                return false;
+            out.push_back(storedEntry(user, row->key.score, rank, row->details));
         }
-        std::sort(out.begin(), out.end(),
-                  [](const StoredEntry& a, const StoredEntry& b) { return a.entry.globalRank < b.entry.globalRank; });
         return true;
     }
     if (last < first)
         return true;
     return readRanked(board, first, last, out);
+}
+
+bool OnlineService::writeScore(int64_t board, UserId user, int32_t score, const std::vector<int32_t>& details)
+{
+    // Numbered before the old row goes, as a replace in place would be; the delete also clears any
+    // further rows a hand-made file held for this user.
+    SqliteStatement next(db_, "SELECT COALESCE(MAX(seq), 0) + 1 FROM scores");
+    if (!next.step())
+        return false;
+    const int64_t seq = next.integer(0);
+    SqliteStatement drop(db_, "DELETE FROM scores WHERE board = ?1 AND user = ?2");
+    if (!drop.bind(1, board).bind(2, asDb(user)).run())
+        return false;
+    const std::vector<uint8_t> packed = packDetails(details);
+    SqliteStatement write(db_, "INSERT INTO scores(board, user, score, details, seq) VALUES(?1, ?2, ?3, ?4, ?5)");
+    write.bind(1, board).bind(2, asDb(user)).bind(3, score).bind(5, seq);
+    write.bindBlob(4, packed.data(), static_cast<int>(packed.size()));
+    return write.run();
 }
 
 bool OnlineService::doUpload(LeaderboardHandle board, UploadMethod method, int32_t score,
@@ -628,21 +857,14 @@ bool OnlineService::doUpload(LeaderboardHandle board, UploadMethod method, int32
         return false;
     bool replace = true;
     if (previousRank > 0 && method == UploadMethod::KeepBest) {
-        SqliteStatement own(db_.handle(), "SELECT score FROM scores WHERE board = ?1 AND user = ?2");
-        if (!own.bind(1, static_cast<int64_t>(board)).bind(2, asDb(localUser_)).step())
+        RankKey own;
+        bool found = false;
+        if (!bestRowOf(board, localUser_, own, found))
             return false;
-        replace = score > own.integer(0);
+        replace = !found || score > own.score;
     }
-    if (replace) {
-        const std::vector<uint8_t> packed = packDetails(details);
-        SqliteStatement write(db_.handle(),
-                              "INSERT OR REPLACE INTO scores(board, user, score, details, seq) VALUES(?1, ?2, ?3, ?4, "
-                              "(SELECT COALESCE(MAX(seq), 0) + 1 FROM scores))");
-        write.bind(1, static_cast<int64_t>(board)).bind(2, asDb(localUser_)).bind(3, score);
-        write.bindBlob(4, packed.data(), static_cast<int>(packed.size()));
-        if (!write.run())
-            return false;
-    }
+    if (replace && !writeScore(static_cast<int64_t>(board), localUser_, score, details))
+        return false;
     int32_t newRank = 0;
     if (!rankOf(board, localUser_, newRank) || !tx.commit())
         return false;
@@ -723,25 +945,19 @@ bool OnlineService::insertScore(UserId user, const std::string& name, int32_t sc
         return false;
     bool ioFailure = false;
     const int64_t board = findOrCreateBoard(ENDLESS_BOARD, ioFailure);
-    if (board == 0)
-        return false;
-    const std::vector<uint8_t> packed = packDetails(copyDetails(details, detailCount));
-    SqliteStatement write(db_.handle(), "INSERT OR REPLACE INTO scores(board, user, score, details, seq) VALUES(?1, ?2, "
-                                        "?3, ?4, (SELECT COALESCE(MAX(seq), 0) + 1 FROM scores))");
-    write.bind(1, board).bind(2, asDb(user)).bind(3, score);
-    write.bindBlob(4, packed.data(), static_cast<int>(packed.size()));
-    return write.run();
+    return board != 0 && writeScore(board, user, score, copyDetails(details, detailCount));
 }
 
 // ---- listings ----
 
-std::string OnlineService::listAchievements()
+std::string OnlineService::listAchievements(bool* complete)
 {
+    if (complete)
+        *complete = true;
     if (!running_)
         return "The online service isn't running.\n";
+    db_.clearFailure();
     const auto records = unlockedAchievements();
-    if (records.empty())
-        return "No achievements unlocked.\n";
     std::string text;
     for (const AchievementRecord& record : records) {
         char when[32] = "?";
@@ -749,31 +965,51 @@ std::string OnlineService::listAchievements()
         std::tm utc{};
         if (gmtime_r(&seconds, &utc))
             std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &utc);
-        text += printable(record.id) + "  " + when + "\n";
+        text += printable(record.id, LISTED_NAME_MAX) + "  " + when + "\n";
     }
+    if (!listingRead(complete))
+        return text;
+    if (records.empty())
+        return "No achievements unlocked.\n";
     return text;
 }
 
-std::string OnlineService::listLeaderboard(const std::string& boardName)
+std::string OnlineService::listLeaderboard(const std::string& boardName, bool* complete)
 {
+    if (complete)
+        *complete = true;
     if (!running_)
         return "The online service isn't running.\n";
-    SqliteStatement board(db_.handle(), "SELECT id FROM leaderboards WHERE name = ?1");
-    if (!board.bind(1, boardName).step())
-        return "No scores on " + printable(boardName) + ".\n";
-    SqliteStatement query(db_.handle(),
-                          "SELECT COALESCE(u.name, '[unknown]'), s.score, s.details FROM scores s "
-                          "LEFT JOIN users u ON u.id = s.user WHERE s.board = ?1 ORDER BY s.score DESC, s.seq");
-    query.bind(1, board.integer(0));
+    db_.clearFailure();
+    SqliteStatement board(db_, "SELECT id FROM leaderboards WHERE name = ?1");
+    std::vector<StoredEntry> rows;
+    if (board.bind(1, boardName).step())
+        readRanked(static_cast<LeaderboardHandle>(board.integer(0)), 1, INT64_MAX, rows);
     std::string text;
-    int rank = 1;
-    while (query.step()) {
-        text += std::to_string(rank++) + ". " + printable(query.text(0)) + "  " + std::to_string(query.integer(1));
-        for (int32_t detail : unpackDetails(query.blob(2)))
-            text += " " + std::to_string(detail);
+    for (const StoredEntry& row : rows) {
+        text += std::to_string(row.entry.globalRank) + ". " +
+                printable(getFriendPersonaName(row.entry.user), LISTED_NAME_MAX) + "  " +
+                std::to_string(row.entry.score);
+        // The game writes six details; a file may hold more.
+        for (size_t i = 0; i < row.details.size() && i < LISTED_DETAILS; ++i)
+            text += " " + std::to_string(row.details[i]);
         text += "\n";
     }
+    if (!listingRead(complete))
+        return text;
     if (text.empty())
-        return "No scores on " + printable(boardName) + ".\n";
+        return "No scores on " + printable(boardName, LISTED_NAME_MAX) + ".\n";
     return text;
+}
+
+bool OnlineService::listingRead(bool* complete)
+{
+    if (db_.failureCode() == SQLITE_OK)
+        return true;
+    problemCode_ = db_.failureCode();
+    problem_ = problemOf(problemCode_, db_.failureErrno());
+    reportProblem(problem_);
+    if (complete)
+        *complete = false;
+    return false;
 }

@@ -52,14 +52,19 @@ public:
 
     // --offline on the command line: init() will fail.
     void setOfflineFlag(bool offline) { offlineFlag_ = offline; }
-    // Opens the database read-only, as on a read-only medium (tests, and the listing tools).
+    // Opens the database read-only, as on a read-only medium (tests, and the listing tools). In a
+    // folder where SQLite can't make its lock files, the file is read as it stands.
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
     // Replaces the OS login name as the local user's name (tests and tools); before init().
     void setLocalUserName(const std::string& name) { userNameOverride_ = name; }
 
     // Starts the service. False when offline (flag or QUILLBARROW_OFFLINE=1) or when the database
-    // cannot be opened, created or written; database problems also write one line to stderr.
+    // cannot be opened, created or written; database problems also write one line to stderr that
+    // names the file and says what is wrong with it (read-only, locked, damaged) and what to do.
     bool init();
+    // As init(), for the listing tools: a database that can't be written (read-only, or locked by
+    // another program) still opens for reading, after its one line on stderr.
+    bool initForListing();
     bool isRunning() const { return running_; }
     // The per-frame pump: runs the calls made before it and delivers their results and the
     // queued callbacks. Calls made by handlers wait for the next pump.
@@ -104,9 +109,10 @@ public:
     bool insertScore(UserId user, const std::string& name, int32_t score, const int32_t* details,
                      int detailCount);
 
-    // Text listings for the --achievements and --leaderboard tool flags.
-    std::string listAchievements();
-    std::string listLeaderboard(const std::string& boardName = ENDLESS_BOARD);
+    // Text listings for the --achievements and --leaderboard tool flags. When the database fails
+    // part way, the listing holds what was read, one line goes to stderr and `complete` is false.
+    std::string listAchievements(bool* complete = nullptr);
+    std::string listLeaderboard(const std::string& boardName = ENDLESS_BOARD, bool* complete = nullptr);
 
     std::string databasePath() const;
 
@@ -125,6 +131,7 @@ private:
         std::vector<int32_t> details;
     };
 
+    static StoredEntry storedEntry(UserId user, int64_t score, int64_t rank, const std::vector<uint8_t>& details);
     bool attachResult(CallResultBase* slot, CallHandle call, int kind);
     void detachResult(CallResultBase* slot);
     void addOverlayListener(OverlayCallback* listener);
@@ -134,7 +141,26 @@ private:
     static void deliver(PendingCall& call, const Result& result, bool ioFailure);
     void dropPendingCalls();
 
+    // What went wrong with the database file, as the player is told.
+    enum class Problem { None, ReadOnly, Locked, Damaged, Unusable };
+
+    bool start();
     bool openDatabase();
+    bool scoresKeyedByUser();
+    Problem problemOf(int code, int systemErrno) const;
+    void reportProblem(Problem problem) const;
+    // After a listing's reads: false (with the line on stderr) when one of them failed.
+    bool listingRead(bool* complete);
+    // Where a row stands: higher score first, then the one set earlier (seq), then the row written
+    // first (SQLite's rowid; only a hand-made file holds equal sequence numbers).
+    struct RankKey {
+        int64_t score = 0, seq = 0, row = 0;
+        bool ahead(const RankKey& other) const;
+    };
+    bool bestRowOf(LeaderboardHandle board, UserId user, RankKey& key, bool& found);
+    // The rank a row with `key` holds on `board`.
+    bool rankAt(LeaderboardHandle board, const RankKey& key, int32_t& rank);
+    bool writeScore(int64_t board, UserId user, int32_t score, const std::vector<int32_t>& details);
     bool databaseStillThere() const;
     bool boardExists(LeaderboardHandle board);
     int64_t findOrCreateBoard(const std::string& name, bool& ioFailure);
@@ -150,6 +176,11 @@ private:
     std::string folder_;
     bool offlineFlag_ = false;
     bool readOnly_ = false;
+    // The file's scores table keeps one row per user and board (the game's own schema does). A
+    // hand-made table may not: then reads pick each user's best row, at a higher cost.
+    bool oneRowPerUser_ = true;
+    Problem problem_ = Problem::None;
+    int problemCode_ = SQLITE_OK;
     std::string userNameOverride_;
     bool running_ = false;
     SqliteDb db_;

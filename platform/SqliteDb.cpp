@@ -1,8 +1,13 @@
 #include "platform/SqliteDb.h"
 
-SqliteStatement::SqliteStatement(sqlite3* db, const char* sql)
+#include <cstdio>
+
+SqliteStatement::SqliteStatement(SqliteDb& db, const char* sql) : db_(db)
 {
-    if (!db || sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+    if (!db.handle())
+        return;
+    if (sqlite3_prepare_v2(db.handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+        db.noteFailure(sqlite3_extended_errcode(db.handle()));
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
     }
@@ -13,18 +18,29 @@ SqliteStatement::~SqliteStatement()
     sqlite3_finalize(stmt_);
 }
 
+void SqliteStatement::fail(int code)
+{
+    failed_ = true;
+    db_.noteFailure(code);
+}
+
 SqliteStatement& SqliteStatement::bind(int index, int64_t value)
 {
-    if (stmt_ && sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK)
-        failed_ = true;
+    if (stmt_) {
+        if (const int rc = sqlite3_bind_int64(stmt_, index, value); rc != SQLITE_OK)
+            fail(rc);
+    }
     return *this;
 }
 
 SqliteStatement& SqliteStatement::bind(int index, const std::string& value)
 {
-    if (stmt_ && sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()),
-                                   SQLITE_TRANSIENT) != SQLITE_OK)
-        failed_ = true;
+    if (stmt_) {
+        if (const int rc = sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()),
+                                             SQLITE_TRANSIENT);
+            rc != SQLITE_OK)
+            fail(rc);
+    }
     return *this;
 }
 
@@ -36,7 +52,7 @@ SqliteStatement& SqliteStatement::bindBlob(int index, const void* data, int size
     const int rc = (data && size > 0) ? sqlite3_bind_blob(stmt_, index, data, size, SQLITE_TRANSIENT)
                                       : sqlite3_bind_zeroblob(stmt_, index, 0);
     if (rc != SQLITE_OK)
-        failed_ = true;
+        fail(rc);
     return *this;
 }
 
@@ -48,7 +64,7 @@ bool SqliteStatement::step()
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE)
-        failed_ = true;
+        fail(sqlite3_extended_errcode(db_.handle()));
     return false;
 }
 
@@ -80,11 +96,39 @@ std::vector<uint8_t> SqliteStatement::blob(int column) const
     return std::vector<uint8_t>(data, data + size);
 }
 
-bool SqliteDb::open(const std::string& path, bool readOnly, int busyTimeoutMs)
+namespace {
+// "file:" URI of a path: the characters a URI gives a meaning to are escaped.
+std::string immutableUri(const std::string& path)
+{
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    // "//" would start an authority part.
+    if (uri.compare(0, 7, "file://") == 0)
+        uri.insert(5, "/");
+    return uri + "?immutable=1";
+}
+} // namespace
+
+bool SqliteDb::open(const std::string& path, bool readOnly, int busyTimeoutMs, bool immutable)
 {
     close();
-    const int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    clearFailure();
+    int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    std::string name = path;
+    if (readOnly && immutable) {
+        flags |= SQLITE_OPEN_URI;
+        name = immutableUri(path);
+    }
+    if (const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
+        noteFailure(db_ ? sqlite3_extended_errcode(db_) : rc);
         close();
         return false;
     }
@@ -102,10 +146,24 @@ void SqliteDb::close()
 
 bool SqliteDb::exec(const char* sql)
 {
-    return db_ && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!db_)
+        return false;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    noteFailure(sqlite3_extended_errcode(db_));
+    return false;
 }
 
-const char* SqliteDb::lastError() const
+void SqliteDb::clearFailure()
 {
-    return db_ ? sqlite3_errmsg(db_) : "no database";
+    failureCode_ = SQLITE_OK;
+    failureErrno_ = 0;
+}
+
+void SqliteDb::noteFailure(int code)
+{
+    if (failureCode_ != SQLITE_OK || code == SQLITE_OK)
+        return;
+    failureCode_ = code;
+    failureErrno_ = db_ ? sqlite3_system_errno(db_) : 0;
 }

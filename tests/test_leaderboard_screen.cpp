@@ -161,3 +161,49 @@ TEST_F(LeaderboardTest, RowsUseTheirOwnColourAndIcon)
     game->stats->rowCounts[0] = 1000;
     screen->draw(target);
 }
+
+// Rows as a hand-edited or hostile board delivers them: nothing may run into the next column or
+// past the board's right end, however long the name or large the numbers.
+TEST_F(LeaderboardTest, HostileRowsStayInsideTheirColumns)
+{
+    steamAvailable = true;
+    sf::RenderTexture target;
+    ASSERT_TRUE(target.create(960, 540));
+    const float s = screen->scale;
+    constexpr int32_t I32_MIN = std::numeric_limits<int32_t>::min(), I32_MAX = std::numeric_limits<int32_t>::max();
+    LeaderboardRow* rows = game->stats->globalRows;
+    rows[0] = LeaderboardRow{1, "Someone", "9000  ", 30, 120, false, false, 300.f};
+    rows[1] = LeaderboardRow{2, std::string(3000, 'M'), "-2147483648", I32_MIN, I32_MIN, false, true, 1e9f};
+    rows[2] = LeaderboardRow{3, "two\nlines", "2147483647", I32_MAX, I32_MAX, true, false, 6e5f};
+    rows[3] = LeaderboardRow{I32_MAX, "Abcdefghijklmnopq", "CHEATER", 99999, 1234567, false, false, 6000.f};
+    constexpr int ROWS = 4;
+    screen->view = GameStats::VIEW_GLOBAL;
+    auto drawWith = [&](int count) {
+        game->stats->rowCounts[GameStats::VIEW_GLOBAL] = count;
+        target.clear();
+        screen->draw(target);
+        target.display();
+        return target.getTexture().copyToImage();
+    };
+    const sf::Image frame = drawWith(0), drawn = drawWith(ROWS);
+
+    // What differs from the bare frame is row text; none of it in the two units before a column
+    // starts (score, kills, combo, time) or right of the separator line's end.
+    const float clear[][2] = {{146.f, 148.f}, {206.f, 208.f}, {248.f, 250.f}, {275.f, 277.f}, {307.f, 320.f}};
+    const auto top = static_cast<unsigned>(25.f * s), bottom = static_cast<unsigned>((25.f + 12.f * ROWS) * s);
+    int rowPixels = 0;
+    for (const auto& band : clear) {
+        for (auto x = static_cast<unsigned>(band[0] * s); x < static_cast<unsigned>(band[1] * s); ++x) {
+            for (unsigned y = top; y < bottom; ++y)
+                rowPixels += frame.getPixel(x, y) != drawn.getPixel(x, y);
+        }
+    }
+    EXPECT_EQ(rowPixels, 0);
+
+    // An ordinary row is shown whole; a cut one ends in an ellipsis and a line break shows as "?".
+    EXPECT_EQ(screen->rowCells(rows[0])[0].text, sf::String("1. Someone"));
+    EXPECT_EQ(screen->rowCells(rows[0])[4].text, sf::String("5:00"));
+    const sf::String longName = screen->rowCells(rows[1])[0].text;
+    EXPECT_EQ(longName[longName.getSize() - 1], sf::Uint32(0x2026));
+    EXPECT_EQ(screen->rowCells(rows[2])[0].text, sf::String("3. two?lines"));
+}

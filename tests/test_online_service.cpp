@@ -6,19 +6,93 @@
 
 #include <sqlite3.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <grp.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+struct ChildRun {
+    int status = -1; // exit status
+    std::string out, err;
+};
+
+// Runs `body` in a child process and collects its exit status and output. With `unprivileged`
+// under root, whom file modes do not stop, the child first becomes "nobody"; nothing when it can't.
+std::optional<ChildRun> runChild(const std::function<int()>& body, bool unprivileged)
+{
+    constexpr int CANNOT_DROP = 99;
+    constexpr uid_t NOBODY = 65534;
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
+        return std::nullopt;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            close(fd);
+        if (unprivileged && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+            _exit(CANNOT_DROP);
+        const int status = body();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(status);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    ChildRun run;
+    pollfd reads[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* into[2] = {&run.out, &run.err};
+    for (int open = 2; open > 0 && poll(reads, 2, -1) > 0;) {
+        for (int i = 0; i < 2; ++i) {
+            if (reads[i].fd < 0 || reads[i].revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t got = read(reads[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                into[i]->append(buffer, static_cast<size_t>(got));
+            } else {
+                close(reads[i].fd);
+                reads[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return std::nullopt;
+    run.status = WEXITSTATUS(status);
+    if (unprivileged && run.status == CANNOT_DROP)
+        return std::nullopt;
+    return run;
+}
+
+// The game's own listing command, run in `folder` (which holds save/).
+int runLeaderboardListing(const std::string& folder)
+{
+    const std::string game = std::string(QB_GAME_DIR) + "/quillbarrow";
+    if (chdir(folder.c_str()) != 0)
+        return 127;
+    execl(game.c_str(), "quillbarrow", "--leaderboard", static_cast<char*>(nullptr));
+    return 127;
+}
 
 struct Row {
     UserId user;
@@ -84,12 +158,64 @@ protected:
                          LeaderboardEntry e;
                          int32_t d[6] = {};
                          EXPECT_TRUE(service.getDownloadedLeaderboardEntry(r.entries, i, e, d, 6));
-                         rows.push_back({e.user, e.globalRank, e.score, std::vector<int32_t>(d, d + e.detailCount)});
+                         rows.push_back({e.user, e.globalRank, e.score,
+                                         std::vector<int32_t>(d, d + std::min(e.detailCount, 6))});
                      }
                  });
         service.runCallbacks();
         EXPECT_TRUE(delivered);
         return rows;
+    }
+
+    // Runs SQL on the database beside the service, as another program (or a hand edit) would.
+    void sql(const std::string& statements, const std::string& where = "")
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(((where.empty() ? folder : where) + "/online.db").c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+
+    // A score row written straight into the file: any 64-bit score, sequence number and detail bytes.
+    void insertRaw(const std::string& where, UserId user, int64_t score, int64_t seq, const std::vector<int32_t>& details,
+                   size_t padding = 0)
+    {
+        std::vector<uint8_t> bytes(details.size() * 4 + padding, 0);
+        for (size_t i = 0; i < details.size(); ++i)
+            for (size_t b = 0; b < 4; ++b)
+                bytes[i * 4 + b] = static_cast<uint8_t>(static_cast<uint32_t>(details[i]) >> (8 * b));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((where + "/online.db").c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* insert = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO scores VALUES(1, ?1, ?2, ?3, ?4)", -1, &insert, nullptr), SQLITE_OK);
+        sqlite3_bind_int64(insert, 1, static_cast<int64_t>(user));
+        sqlite3_bind_int64(insert, 2, score);
+        if (bytes.empty())
+            sqlite3_bind_zeroblob(insert, 3, 0);
+        else
+            sqlite3_bind_blob(insert, 3, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 4, seq);
+        EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+    }
+
+    std::vector<UserId> users(const std::vector<Row>& rows)
+    {
+        std::vector<UserId> out;
+        for (const Row& r : rows)
+            out.push_back(r.user);
+        return out;
+    }
+
+    std::vector<int32_t> scores(const std::vector<Row>& rows)
+    {
+        std::vector<int32_t> out;
+        for (const Row& r : rows)
+            out.push_back(r.score);
+        return out;
     }
 
     std::vector<int32_t> ranks(const std::vector<Row>& rows)
@@ -388,23 +514,27 @@ TEST_F(OnlineFolder, UnusableDatabaseFailsStartWithoutTouchingTheSave)
     struct Case {
         const char* what;
         std::function<std::string(const std::string&)> prepare; // returns the service folder
+        const char* said;
     };
     const Case cases[] = {
         {"corrupt file",
          [](const std::string& dir) {
              std::ofstream(dir + "/online.db") << std::string(4096, 'x');
              return dir;
-         }},
+         },
+         "the leaderboard database is damaged: "},
         {"database path is a folder",
          [](const std::string& dir) {
              fs::create_directories(dir + "/online.db");
              return dir;
-         }},
+         },
+         "the leaderboard database can't be used: "},
         {"folder below a plain file",
          [](const std::string& dir) {
              std::ofstream(dir + "/plain") << "x";
              return dir + "/plain/save";
-         }},
+         },
+         "the leaderboard database can't be used: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -417,6 +547,7 @@ TEST_F(OnlineFolder, UnusableDatabaseFailsStartWithoutTouchingTheSave)
         EXPECT_FALSE(service.init());
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(c.said + service.databasePath() + " ("), std::string::npos) << err;
         EXPECT_EQ(service.findLeaderboard("Endless"), 0u);
         service.runCallbacks();
         EXPECT_EQ(fs::file_size(dir + "/data"), 80u);
@@ -519,4 +650,210 @@ TEST_F(OnlineFolder, ListingsAreTerminalSafe)
     const int32_t details[6] = {30, 1, 2, 65, 100, 600};
     service->insertScore(2, "evil\x1b[2Jname\n", 1234, details, 6);
     EXPECT_EQ(service->listLeaderboard(), "1. evil?[2Jname?  1234 30 1 2 65 100 600\n");
+}
+
+TEST_F(OnlineFolder, HostileRowsRankEachUserOnceInEveryView)
+{
+    for (const bool keyed : {true, false}) {
+        // The game's own file, or a hand-made one whose scores table has no key, so that one
+        // user can hold several rows.
+        SCOPED_TRACE(keyed ? "the game's table" : "a table without a key");
+        const std::string where = folder + (keyed ? "/keyed" : "/loose");
+        fs::create_directories(where);
+        if (!keyed)
+            sql("CREATE TABLE scores(board INTEGER NOT NULL, user INTEGER NOT NULL, score INTEGER NOT NULL, "
+                "details BLOB NOT NULL, seq INTEGER NOT NULL)",
+                where);
+        auto service = start("tester", where);
+        const LeaderboardHandle board = findEndless(*service);
+        ASSERT_EQ(board, 1u);
+        const UserId me = service->getSteamID();
+        for (const auto& [user, name] : std::vector<std::pair<UserId, std::string>>{{2, "two"}, {3, "three"}, {4, "four"}})
+            service->addFriend(user, name);
+        for (const auto& [user, name] :
+             std::vector<std::pair<UserId, std::string>>{{5, "five"}, {6, "six"}, {7, "seven"}, {8, "eight"}, {9, "nine"}})
+            service->addUser(user, name);
+        insertRaw(where, 2, 700, 1, {});
+        if (!keyed)
+            insertRaw(where, 2, 300, 2, {}); // a friend twice: the better row counts, once
+        insertRaw(where, 9, 500, 40, {}); // equal scores: the one set earlier first...
+        insertRaw(where, 4, 500, 50, {}); // ...and with equal sequence numbers, the row written first
+        insertRaw(where, 3, 500, 50, {});
+        insertRaw(where, 5, 5000000000LL, 3, {});
+        insertRaw(where, 6, -5000000000LL, 4, {});
+        insertRaw(where, 7, -7, 5, {});
+        insertRaw(where, 8, 100, 6, {1, 2, 3, 4, 5, 6}, 1 << 20); // a megabyte of details
+        ASSERT_TRUE(upload(*service, board, 400));
+        ASSERT_TRUE(upload(*service, board, 450)); // replaces the own row, never adds one
+
+        const auto global = download(*service, board, LeaderboardRequest::Global, 1, 10);
+        EXPECT_EQ(users(global), (std::vector<UserId>{5, 2, 9, 4, 3, me, 8, 7, 6}));
+        EXPECT_EQ(ranks(global), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        EXPECT_EQ(scores(global), (std::vector<int32_t>{INT32_MAX, 700, 500, 500, 500, 450, 100, -7, INT32_MIN}));
+
+        const auto friends = download(*service, board, LeaderboardRequest::Friends, -4, 5);
+        EXPECT_EQ(users(friends), (std::vector<UserId>{2, 4, 3, me}));
+        EXPECT_EQ(ranks(friends), (std::vector<int32_t>{2, 4, 5, 6}));
+        const auto around = download(*service, board, LeaderboardRequest::AroundUser, -4, 5);
+        EXPECT_EQ(users(around), users(global));
+        EXPECT_EQ(ranks(around), ranks(global));
+        ASSERT_EQ(global.size(), 9u);
+        EXPECT_EQ(global[6].details, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+
+        EXPECT_EQ(service->listLeaderboard(), "1. five  2147483647\n"
+                                              "2. two  700\n"
+                                              "3. nine  500\n"
+                                              "4. four  500\n"
+                                              "5. three  500\n"
+                                              "6. tester  450\n"
+                                              "7. eight  100 1 2 3 4 5 6\n"
+                                              "8. seven  -7\n"
+                                              "9. six  -2147483648\n");
+    }
+}
+
+TEST_F(OnlineFolder, ListingCutsLongNamesAndShowsNothingATerminalActsOn)
+{
+    auto service = start();
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"J\xC3\xBCrgen", "J\xC3\xBCrgen"},
+        {"csi\xC2\x9B" "2J", "csi?2J"},          // C1 control
+        {"abc\xE2\x80\xAE" "fed", "abc?fed"},     // right-to-left override
+        {"bad\xFF\xC3", "bad??"},                // not UTF-8
+        {"long\xC0\xAF", "long??"},              // overlong form of "/"
+        {std::string(3000, 'n'), std::string(40, 'n') + "..."},
+    };
+    std::string expected;
+    int32_t score = 1000;
+    for (const auto& c : cases) {
+        const auto user = static_cast<UserId>(100 + (&c - cases));
+        service->insertScore(user, c.name, --score, nullptr, 0);
+        expected += std::to_string(&c - cases + 1) + ". " + c.shown + "  " + std::to_string(score) + "\n";
+    }
+    EXPECT_EQ(service->listLeaderboard(), expected);
+
+    // Only the six details the game writes are listed.
+    const std::vector<int32_t> many(LEADERBOARD_DETAILS_MAX, 7);
+    service->insertScore(2, "many", 5000, many.data(), static_cast<int>(many.size()));
+    EXPECT_EQ(service->listLeaderboard().substr(0, 26), "1. many  5000 7 7 7 7 7 7\n");
+}
+
+TEST_F(OnlineFolder, ReadOnlyDatabaseSaysSoAndStillLists)
+{
+    struct Case {
+        const char* what;
+        mode_t file, folder;
+    };
+    const Case cases[] = {{"write-protected file", 0444, 0777}, {"read-only folder", 0666, 0555}};
+    chmod(folder.c_str(), 0755); // an unprivileged child walks through it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string game = folder + "/" + std::to_string(&c - cases);
+        const std::string save = game + "/save";
+        {
+            auto writer = start("tester", save);
+            findEndless(*writer);
+            writer->insertScore(2, "two", 5, nullptr, 0);
+        }
+        chmod((save + "/online.db").c_str(), c.file);
+        chmod(save.c_str(), c.folder);
+        const auto started = runChild(
+            [&] {
+                OnlineService service(save);
+                service.setLocalUserName("tester");
+                return service.init() ? 0 : 1;
+            },
+            true);
+        const auto listed = runChild([&] { return runLeaderboardListing(game); }, true);
+        chmod(save.c_str(), 0755);
+        if (!started || !listed)
+            GTEST_SKIP() << "running as root without a way to become an unprivileged user";
+        EXPECT_EQ(started->status, 1);
+        EXPECT_EQ(started->err, "quillbarrow: the leaderboard database is read-only: " + save +
+                                    "/online.db (make it and its folder writable to keep new scores and achievements)\n");
+        EXPECT_EQ(listed->status, 0) << listed->err;
+        EXPECT_EQ(listed->out, "1. two  5\n");
+        EXPECT_NE(listed->err.find("the leaderboard database is read-only: save/online.db"), std::string::npos)
+            << listed->err;
+    }
+}
+
+TEST_F(OnlineFolder, LockedDatabaseSaysSoAndStillLists)
+{
+    const std::string save = folder + "/save";
+    auto running = start("tester", save);
+    findEndless(*running);
+    running->insertScore(2, "two", 5, nullptr, 0);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((save + "/online.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    OnlineService blocked(save);
+    blocked.setLocalUserName("tester");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(blocked.init());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "quillbarrow: the leaderboard database is locked by another program: " + save +
+                  "/online.db (close that program, then start the game again)\n");
+    const auto listed = runChild([&] { return runLeaderboardListing(folder); }, false);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->status, 0) << listed->err;
+    EXPECT_EQ(listed->out, "1. two  5\n");
+    EXPECT_NE(listed->err.find("locked by another program: save/online.db"), std::string::npos) << listed->err;
+
+    // A lock that keeps readers out as well (taken once the game's connection is gone): nothing
+    // to list, and the listing says why.
+    running.reset();
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK; PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                                  "INSERT INTO users VALUES(77, 'lock'); COMMIT",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const auto shut = runChild([&] { return runLeaderboardListing(folder); }, false);
+    ASSERT_TRUE(shut);
+    EXPECT_EQ(shut->status, 1);
+    EXPECT_EQ(shut->out, "");
+    EXPECT_NE(shut->err.find("locked by another program: save/online.db"), std::string::npos) << shut->err;
+    sqlite3_close(other);
+}
+
+TEST_F(OnlineFolder, DamagedScoresEndTheListingWithAMessage)
+{
+    const std::string save = folder + "/save";
+    int64_t scoresPage = 0;
+    {
+        auto writer = start("tester", save);
+        findEndless(*writer);
+        writer->insertScore(2, "two", 5, nullptr, 0);
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((save + "/online.db").c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* query = nullptr;
+        sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'scores'", -1, &query, nullptr);
+        ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+        scoresPage = sqlite3_column_int64(query, 0);
+        sqlite3_finalize(query);
+        sqlite3_close(db);
+    }
+    // The scores' page is overwritten; the rest of the file, and so the start, is fine.
+    constexpr long PAGE_SIZE = 4096;
+    {
+        std::fstream file(save + "/online.db", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp((scoresPage - 1) * PAGE_SIZE);
+        file << std::string(PAGE_SIZE, '\xFF');
+    }
+    auto service = start("tester", save);
+    bool complete = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(service->listLeaderboard(OnlineService::ENDLESS_BOARD, &complete), "") << "not \"No scores\"";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "quillbarrow: the leaderboard database is damaged: " + save +
+                  "/online.db (move it aside; the game makes a new one at its next start)\n");
+    EXPECT_FALSE(complete);
+    service.reset();
+    const auto listed = runChild([&] { return runLeaderboardListing(folder); }, false);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->status, 1);
 }
