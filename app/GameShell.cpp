@@ -96,9 +96,9 @@ bool GameShell::startUp()
 
 bool GameShell::pauseHeld() const
 {
-    const InputDevices& devices = game->input.devices;
-    return devices.keyHeld(sf::Keyboard::Escape) ||
-           (devices.joystickConnected(PAD) && devices.buttonHeld(PAD, START_BUTTON));
+    const InputState& input = game->input;
+    return input.keyHeld(sf::Keyboard::Escape) ||
+           (input.devices.joystickConnected(PAD) && input.buttonHeld(PAD, START_BUTTON));
 }
 
 void GameShell::updateScreen(float dt)
@@ -240,6 +240,7 @@ void GameShell::saveScreenshot()
 
 bool GameShell::frame(float dt)
 {
+    game->input.forgetTaps();
     sf::Event event;
     while (window.pollEvent(event)) {
         switch (event.type) {
@@ -257,11 +258,17 @@ bool GameShell::frame(float dt)
                 windowFocused = true;
             break;
         case sf::Event::KeyPressed:
+            if (!scripted)
+                game->input.latchKey(event.key.code);
+            break;
         case sf::Event::KeyReleased:
             if (!scripted)
                 game->input.keyboardActivity = true;
             break;
         case sf::Event::JoystickButtonPressed:
+            if (!scripted)
+                game->input.latchButton(event.joystickButton.joystickId, event.joystickButton.button);
+            break;
         case sf::Event::JoystickButtonReleased:
         case sf::Event::JoystickMoved:
             if (!scripted)

@@ -5,7 +5,6 @@
 #include <cmath>
 
 namespace {
-constexpr unsigned PAD = 0;  // the one controller the game reads
 constexpr unsigned JUMP_BUTTON = 0;
 constexpr unsigned ACTION_BUTTON = 1;
 constexpr unsigned START_BUTTON = 7;
@@ -32,6 +31,38 @@ void InputState::rumble()
     rumbler.set(RUMBLE_LOW_SPEED, RUMBLE_HIGH_SPEED);
 }
 
+void InputState::latchKey(sf::Keyboard::Key key)
+{
+    keyboardActivity = true;
+    if (key >= 0 && key < sf::Keyboard::KeyCount)
+        tappedKeys.set(static_cast<size_t>(key));
+}
+
+void InputState::latchButton(unsigned joystick, unsigned button)
+{
+    joystickActivity = true;
+    if (joystick == PAD && button < sf::Joystick::ButtonCount)
+        tappedButtons.set(button);
+}
+
+void InputState::forgetTaps()
+{
+    tappedKeys.reset();
+    tappedButtons.reset();
+}
+
+bool InputState::keyHeld(sf::Keyboard::Key key) const
+{
+    return (key >= 0 && key < sf::Keyboard::KeyCount && tappedKeys.test(static_cast<size_t>(key))) ||
+           (devices.keyHeld && devices.keyHeld(key));
+}
+
+bool InputState::buttonHeld(unsigned joystick, unsigned button) const
+{
+    return (joystick == PAD && button < sf::Joystick::ButtonCount && tappedButtons.test(button)) ||
+           devices.buttonHeld(joystick, button);
+}
+
 void InputState::poll(float dt)
 {
     rumbleTimeLeft -= dt;
@@ -45,14 +76,16 @@ void InputState::poll(float dt)
     } else {
         horizontal.change = vertical.change = jump.change = action.change = 0.f;
     }
-    keyboardActivity = false;
-    joystickActivity = false;
+    // A tap's release came in the same frame as its press, so no later event will tell of it:
+    // the next frame reads the devices again.
+    keyboardActivity = tappedKeys.any();
+    joystickActivity = tappedButtons.any();
 }
 
 void InputState::readKeyboard()
 {
     using K = sf::Keyboard;
-    const auto held = [this](K::Key k) { return devices.keyHeld(k); };
+    const auto held = [this](K::Key k) { return keyHeld(k); };
     if (held(K::Left) || held(K::A))
         horizontal.read(1.f);
     else if (held(K::Right) || held(K::D))
@@ -84,6 +117,6 @@ void InputState::readJoystick()
     // During play only the pad moves vertically, so a loose stick can't trigger a jump or drill.
     vertical.read((std::fabs(y) > std::fabs(povY) && !playing ? y : povY) / AXIS_RANGE);
 
-    jump.read(devices.buttonHeld(PAD, JUMP_BUTTON) ? 1.f : 0.f);
-    action.read(devices.buttonHeld(PAD, ACTION_BUTTON) || devices.buttonHeld(PAD, START_BUTTON) ? 1.f : 0.f);
+    jump.read(buttonHeld(PAD, JUMP_BUTTON) ? 1.f : 0.f);
+    action.read(buttonHeld(PAD, ACTION_BUTTON) || buttonHeld(PAD, START_BUTTON) ? 1.f : 0.f);
 }

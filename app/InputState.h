@@ -1,12 +1,14 @@
 #pragma once
 // InputState: keyboard and controller 0 turned into four controls (horizontal, vertical, jump,
 // action), each with its value, previous value and change in this frame; plus controller rumble.
-// A device is read only in frames in which the window reported an event of that device.
+// A device is read only in frames in which the window reported an event of that device. Presses
+// are also latched from the events, so a tap released within the frame still counts as held in it.
 #include "app/Rumble.h"
 
 #include <SFML/Window/Joystick.hpp>
 #include <SFML/Window/Keyboard.hpp>
 
+#include <bitset>
 #include <functional>
 
 class GameStuff;
@@ -43,6 +45,16 @@ public:
     void poll(float dt);
     void rumble();
 
+    // The frame's press events (of the keyboard, of controller 0). The held state alone loses a
+    // key pressed and released between two frames: about one tap in ten at 30 frames per second.
+    void latchKey(sf::Keyboard::Key key);
+    void latchButton(unsigned joystick, unsigned button);
+    // Called before each frame's events: the last frame's presses have been read.
+    void forgetTaps();
+    // Held now, or pressed in this frame's events.
+    bool keyHeld(sf::Keyboard::Key key) const;
+    bool buttonHeld(unsigned joystick, unsigned button) const;
+
     bool rumbleAvailable() const { return rumbler.available(); }
 
     float rumbleTimeLeft = 0.f;
@@ -59,4 +71,8 @@ public:
 private:
     void readKeyboard();
     void readJoystick();
+
+    static constexpr unsigned PAD = 0;  // the one controller the game reads
+    std::bitset<sf::Keyboard::KeyCount> tappedKeys;
+    std::bitset<sf::Joystick::ButtonCount> tappedButtons;
 };

@@ -115,7 +115,7 @@ ScriptedInput::FrameResult ScriptedInput::apply(long frame, InputState& input)
         switch (e.type) {
         case Event::KeyDown:
             keysHeld.insert(e.code);
-            input.keyboardActivity = true;
+            input.latchKey(static_cast<sf::Keyboard::Key>(e.code));
             break;
         case Event::KeyUp:
             keysHeld.erase(e.code);
@@ -124,7 +124,7 @@ ScriptedInput::FrameResult ScriptedInput::apply(long frame, InputState& input)
         case Event::ButtonDown:
             joystickSeen = true;
             buttonsHeld.insert(e.code);
-            input.joystickActivity = true;
+            input.latchButton(0, static_cast<unsigned>(e.code));
             break;
         case Event::ButtonUp:
             joystickSeen = true;

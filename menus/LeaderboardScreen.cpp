@@ -110,8 +110,8 @@ void LeaderboardScreen::playSound(const std::string& name)
 
 bool LeaderboardScreen::escapeHeld() const
 {
-    const auto& keyHeld = game->input.devices.keyHeld;
-    return keyHeld ? keyHeld(sf::Keyboard::Escape) : sf::Keyboard::isKeyPressed(sf::Keyboard::Escape);
+    return game->input.devices.keyHeld ? game->input.keyHeld(sf::Keyboard::Escape)
+                                       : sf::Keyboard::isKeyPressed(sf::Keyboard::Escape);
 }
 
 void LeaderboardScreen::update(float dt)

@@ -52,6 +52,32 @@ TEST(Input, KeyboardIsReadOnlyInFramesWithKeyEvents)
     EXPECT_FLOAT_EQ(input.horizontal.change, -1.f);
 }
 
+TEST(Input, ATapBetweenTwoFramesIsHeldForOneFrameThenReleased)
+{
+    // The press and release events both came before the poll: the devices say "up" already.
+    FakeDevices fake;
+    InputState input;
+    input.devices = fake.make();
+    input.latchKey(sf::Keyboard::Z);
+    input.latchButton(0, 7);
+    input.latchButton(1, 0);  // another pad: not ours
+    EXPECT_TRUE(input.keyHeld(sf::Keyboard::Z));
+    EXPECT_TRUE(input.buttonHeld(0, 7)) << "Start, which pauses";
+    EXPECT_FALSE(input.buttonHeld(0, 0));
+    input.poll(0.016f);
+    EXPECT_FLOAT_EQ(input.jump.value, 1.f);
+    EXPECT_FLOAT_EQ(input.jump.change, 1.f);
+
+    input.forgetTaps();  // the next frame, with no events at all
+    EXPECT_FALSE(input.keyHeld(sf::Keyboard::Z));
+    input.poll(0.016f);
+    EXPECT_FLOAT_EQ(input.jump.value, 0.f);
+    EXPECT_FLOAT_EQ(input.jump.change, -1.f);
+    input.forgetTaps();
+    input.poll(0.016f);
+    EXPECT_FLOAT_EQ(input.jump.change, 0.f);
+}
+
 TEST(Input, UpKeepsTheActionThatDownSet)
 {
     FakeDevices fake;

@@ -1,8 +1,12 @@
 // The player: stomps and their bounce, hits and the combo shield, death, jumps, the drill.
 #include "test_player_world.h"
 
+#include "app/ScriptedInput.h"
 #include "platform/GameStats.h"
 #include "world/Bullet.h"
+
+#include <algorithm>
+#include <sstream>
 
 namespace {
 // A projectile that records being struck.
@@ -217,6 +221,37 @@ TEST_F(PlayerTest, JumpOnlyOnceTheBounceHasSettled)
         EXPECT_EQ(player.moveState, c.state) << "since bounce " << c.sinceBounce;
         TearDown();
     }
+}
+
+TEST_F(PlayerTest, ATapWithinOneFrameJumpsLikeAShortPress)
+{
+    // Heights of a player who stands, then gets the scripted presses, frame by frame as the game
+    // loop feeds them.
+    const auto flight = [this](const std::string& script) {
+        SetUp();
+        ScriptedInput scripted;
+        std::istringstream text(script);
+        std::string error;
+        EXPECT_TRUE(scripted.parse(text, error)) << error;
+        const InputDevices before = game().input.devices;
+        game().input.devices = scripted.devices();
+        game().input.devices.joystickConnected = [](unsigned) { return false; };
+        Player& player = addPlayer();
+        std::vector<float> heights;
+        for (long frame = 0; frame < 60; ++frame) {
+            game().input.forgetTaps();
+            scripted.apply(frame, game().input);
+            game().update(DT);
+            heights.push_back(player.radius);
+        }
+        game().input.devices = before;
+        TearDown();
+        return heights;
+    };
+    const std::vector<float> tap = flight("5 press Z\n5 release Z\n");
+    EXPECT_GT(*std::max_element(tap.begin(), tap.end()), ground() + 10.f) << "the tap made a jump";
+    EXPECT_EQ(tap, flight("5 press Z\n7 release Z\n"));
+    EXPECT_EQ(flight("5 press Space\n5 release Space\n"), tap);
 }
 
 TEST_F(PlayerTest, ReleasingJumpHighEnoughCutsTheRiseShort)
