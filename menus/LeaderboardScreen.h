@@ -17,7 +17,7 @@ struct LeaderboardRow;
 class LeaderboardScreen {
 public:
     static constexpr int32_t VIEW_COUNT = 3;
-    static constexpr const char* NOT_CONNECTED = "You need to be connected to the leaderboard server first.";
+    static constexpr const char* NOT_CONNECTED = "Connect to the leaderboard server first.";
 
     explicit LeaderboardScreen(GameStuff* game);
     LeaderboardScreen(const LeaderboardScreen&) = delete;

@@ -65,10 +65,12 @@ TEST(ScriptedInputFormat, EventsApplyByFrameThroughTheDeviceAnswers)
     EXPECT_TRUE(state.keyboardActivity);
     state.poll(0.f);
     EXPECT_FLOAT_EQ(state.jump.value, 1.f);
+    state.forgetTaps();  // as each frame of the game loop does
     input.apply(3, state);
     EXPECT_TRUE(state.joystickActivity);
     EXPECT_TRUE(state.devices.buttonHeld(0, 7));
     EXPECT_FLOAT_EQ(state.devices.axisPosition(0, sf::Joystick::X), -100.f);
+    state.forgetTaps();
     input.apply(4, state);
     state.poll(0.f);
     EXPECT_FLOAT_EQ(state.jump.change, -1.f);
