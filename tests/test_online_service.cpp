@@ -466,6 +466,31 @@ TEST_F(OnlineFolder, AchievementsPersistWithTheirFirstUnlockTime)
     EXPECT_EQ(other->listAchievements(), "No achievements unlocked.\n");
 }
 
+TEST_F(OnlineFolder, TheWayOutRunsWaitingCallsAndStoresStagedAchievements)
+{
+    {
+        auto service = start();
+        // The game's chain, caught by a stop signal before the next pump: a find whose result
+        // uploads the run's score, and an achievement set but not yet stored.
+        CallResult<LeaderboardFindResult> find;
+        CallResult<LeaderboardScoreUploaded> uploaded;
+        bool uploadDelivered = false;
+        find.set(service.get(), service->findLeaderboard("Endless"), [&](const LeaderboardFindResult& r, bool) {
+            uploaded.set(service.get(), service->uploadLeaderboardScore(r.board, UploadMethod::KeepBest, 1234, nullptr, 0),
+                         [&](const LeaderboardScoreUploaded&, bool) { uploadDelivered = true; });
+        });
+        service->setAchievement("ULTRA_COMBO");
+        service->flush();
+        EXPECT_TRUE(uploadDelivered);
+        service->shutdown();
+    }
+    auto service = start();
+    EXPECT_TRUE(service->isAchievementUnlocked("ULTRA_COMBO"));
+    const std::vector<Row> rows = download(*service, findEndless(*service), LeaderboardRequest::Global, 1, 10);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].score, 1234);
+}
+
 TEST_F(OnlineFolder, OfflineByFlagOrEnvironment)
 {
     {
