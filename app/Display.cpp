@@ -14,6 +14,8 @@ namespace {
 constexpr unsigned DEPTH_BITS = 1, STENCIL_BITS = 1, ANTIALIASING = 16;
 constexpr unsigned GL_MAJOR = 2, GL_MINOR = 0;
 constexpr unsigned BITS_PER_PIXEL = 32;
+constexpr int CONNECT_ATTEMPTS = 10;
+const sf::Time CONNECT_RETRY = sf::milliseconds(100);
 }
 
 sf::ContextSettings contextSettings()
@@ -26,12 +28,20 @@ sf::ContextSettings contextSettings()
 
 bool available(std::string& why)
 {
+    const char* name = std::getenv("DISPLAY");
     // The connection stays open for the process's life: an X server whose last client leaves
     // resets, and a virtual one (xvfb-run) would then refuse the window library's connection.
-    static Display* const connection = XOpenDisplay(nullptr);
+    // For the same reason a server can be resetting right now: give it a moment before saying no.
+    static Display* connection = nullptr;
+    for (int attempt = 0; !connection && attempt < CONNECT_ATTEMPTS; ++attempt) {
+        if (attempt > 0)
+            sf::sleep(CONNECT_RETRY);
+        connection = XOpenDisplay(nullptr);
+        if (!name || !*name)
+            break;
+    }
     if (connection)
         return true;
-    const char* name = std::getenv("DISPLAY");
     const std::string which = name && *name ? "can't open the display \"" + std::string(name) + "\"" : "DISPLAY is not set";
     why = "the game needs a graphical display (" + which +
           "). Start it from a desktop session, or without a screen under a virtual one: xvfb-run -a ./run";
