@@ -4,7 +4,7 @@
 #include "app/Display.h"
 #include "app/GameShell.h"
 #include "app/ProcessState.h"
-#include "app/Simulation.h"
+#include "playtest/Simulation.h"
 #include "platform/OnlineService.h"
 #include "session/GameStuff.h"
 #include "waves/WaveChecker.h"
@@ -13,17 +13,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-
-void quitGame(GameStuff& game)
-{
-    game.settings.save();
-    if (GameShell* shell = liveShell()) {
-        shell->online.flush();
-        shell->online.shutdown();
-        shell->window.close();
-    }
-    std::exit(0);
-}
 
 namespace {
 int listOnlineRecords(const CommandLine& options)

@@ -1,14 +1,13 @@
 #include "app/GameShell.h"
 
-#include "app/Application.h"
 #include "app/Display.h"
-#include "app/IntroTimer.h"
 #include "app/ProcessState.h"
 #include "app/Shaders.h"
 #include "menus/LeaderboardScreen.h"
 #include "menus/Nursery.h"
 #include "menus/OptionsMenu.h"
 #include "menus/PauseMenu.h"
+#include "menus/ScreenFlow.h"
 #include "menus/TitleMenu.h"
 #include "session/GameStuff.h"
 #include "waves/GameMode.h"
@@ -19,12 +18,7 @@
 namespace {
 constexpr float UNFOCUSED_FADE = 0.35f;
 constexpr float START_UP_PAUSE = 0.25f;
-constexpr unsigned PAD = 0, START_BUTTON = 7;
-
-GameShell* runningShell = nullptr;
 }
-
-GameShell* liveShell() { return runningShell; }
 
 GameShell::GameShell(const CommandLine& commandLine) : options(commandLine)
 {
@@ -34,8 +28,6 @@ GameShell::GameShell(const CommandLine& commandLine) : options(commandLine)
 GameShell::~GameShell()
 {
     destroyAll();
-    if (runningShell == this)
-        runningShell = nullptr;
 }
 
 float GameShell::frameTime(float elapsed, const CommandLine& commandLine)
@@ -47,10 +39,7 @@ float GameShell::frameTime(float elapsed, const CommandLine& commandLine)
 
 bool GameShell::startUp()
 {
-    runningShell = this;
-    if (online.init())
-        steamAvailable = true;
-    else
+    if (!online.init())
         std::cerr << "Couldn't start the online service.\n";
 
     display::windowIcon().loadFromFile("im/icon.png");
@@ -60,7 +49,6 @@ bool GameShell::startUp()
     game = std::make_unique<GameStuff>(setup);
     if (scripted)
         game->input.devices = script.devices();
-    currentScreen = Screen::Intro;
 
     display::createWindow(window, game->settings);
     if (!display::createSceneTexture(*game)) {
@@ -76,14 +64,7 @@ bool GameShell::startUp()
     game->waveModePrototype = waveModePrototype.get();
 
     game->camera = Camera(game.get());
-    game->camera.parkForIntro();
-
-    const unsigned width = game->settings.windowWidth, height = game->settings.windowHeight;
-    title = std::make_unique<TitleMenu>(width, height, &window, game.get());
-    optionsMenu = std::make_unique<OptionsMenu>(width, height, &window, game.get());
-    nursery = std::make_unique<Nursery>(game.get(), &window);
-    pause = std::make_unique<PauseMenu>(game.get(), &window);
-    game->leaderboard->target = &window;
+    flow = std::make_unique<ScreenFlow>(*game, window);
 
     fadeShader.loadFromMemory(shaders::FADE, sf::Shader::Fragment);
     silhouetteShader.loadFromMemory(shaders::SILHOUETTE, sf::Shader::Fragment);
@@ -94,124 +75,25 @@ bool GameShell::startUp()
     return true;
 }
 
-bool GameShell::pauseHeld() const
-{
-    const InputState& input = game->input;
-    return input.keyHeld(sf::Keyboard::Escape) ||
-           (input.devices.joystickConnected(PAD) && input.buttonHeld(PAD, START_BUTTON));
-}
-
-void GameShell::updateScreen(float dt)
-{
-    if (currentScreen == Screen::Game) {
-        title->choice = TitleChoice::None;
-        if (!windowFocused)
-            return;
-        if (game->state != SessionState::Idle) {
-            game->update(dt);
-            if (game->state == SessionState::Idle) {
-                currentScreen = Screen::Title;
-                return;
-            }
-        }
-        if (pauseHeld())
-            currentScreen = Screen::Pause;
-        else if (game->leaderboardRequest)
-            currentScreen = Screen::Leaderboard;
-        return;
-    }
-    if (!windowFocused)
-        return;
-    switch (currentScreen) {
-    case Screen::Intro:
-        game->update(dt);
-        intro::step(*game, introTimer, dt);
-        break;
-    case Screen::Title:
-        game->update(dt);
-        title->update(dt);
-        actOnTitleChoice();
-        break;
-    case Screen::Nursery:
-        game->update(dt);
-        nursery->update(&dt);
-        break;
-    case Screen::Options:
-        game->update(dt);
-        optionsMenu->update(dt);
-        if (optionsMenu->done) {
-            optionsMenu->done = false;
-            currentScreen = Screen::Title;
-        }
-        break;
-    case Screen::Leaderboard:
-        game->update(dt);
-        game->leaderboard->update(dt);
-        if (game->leaderboard->leaving)
-            currentScreen = Screen::Title;
-        break;
-    case Screen::Pause:
-        game->update(dt);
-        pause->update();
-        break;
-    case Screen::Game:
-        break;
-    }
-}
-
-void GameShell::actOnTitleChoice()
-{
-    switch (title->choice) {
-    case TitleChoice::StartNormal:
-    case TitleChoice::StartHard:
-        pause->activate();
-        game->startRun(title->choice == TitleChoice::StartHard);
-        break;
-    case TitleChoice::Leaderboard:
-        if (steamAvailable) {
-            game->leaderboard = std::make_unique<LeaderboardScreen>(game.get());
-            game->leaderboard->target = &window;
-            currentScreen = Screen::Leaderboard;
-        }
-        title->choice = TitleChoice::None;
-        break;
-    case TitleChoice::Nursery:
-        currentScreen = Screen::Nursery;
-        game->settings.bestiaryAlert = false;
-        game->settings.newAlert = false;
-        game->settings.save();
-        nursery->build();
-        title->choice = TitleChoice::None;
-        break;
-    case TitleChoice::Options:
-        currentScreen = Screen::Options;
-        title->choice = TitleChoice::None;
-        break;
-    case TitleChoice::Quit:
-        quitGame(*game);
-    case TitleChoice::None:
-        break;
-    }
-}
-
 void GameShell::drawFrame()
 {
-    fadeShader.setUniform("fade", !windowFocused || currentScreen == Screen::Pause ? UNFOCUSED_FADE : 1.f);
+    const Screen screen = flow->screen;
+    fadeShader.setUniform("fade", !flow->focused || screen == Screen::Pause ? UNFOCUSED_FADE : 1.f);
     window.clear(sf::Color(0, 0, 0, 255));
-    game->draw();
+    game->draw(flow->focused);
     window.draw(display::sceneSprite(), &fadeShader);
-    switch (currentScreen) {
+    switch (screen) {
     case Screen::Title:
-        title->draw();
+        flow->title->draw();
         break;
     case Screen::Options:
-        optionsMenu->draw(window);
+        flow->options->draw(window);
         break;
     case Screen::Nursery:
-        nursery->draw();
+        flow->nursery->draw();
         break;
     case Screen::Pause:
-        pause->draw(window);
+        flow->pause->draw(window);
         break;
     case Screen::Game:
         if (game->layerTexture.getSize().x > 0)
@@ -220,8 +102,7 @@ void GameShell::drawFrame()
             display::compositeLayer(window, *game, game->silhouetteTexture.getTexture(), silhouetteStates);
         break;
     case Screen::Leaderboard:
-        game->leaderboard->target = &window;
-        game->leaderboard->draw();
+        flow->leaderboard->draw(window);
         break;
     case Screen::Intro:
         break;
@@ -251,11 +132,11 @@ bool GameShell::frame(float dt)
         // on the same display (parallel test runs) cannot freeze it.
         case sf::Event::LostFocus:
             if (!scripted)
-                windowFocused = false;
+                flow->focused = false;
             break;
         case sf::Event::GainedFocus:
             if (!scripted)
-                windowFocused = true;
+                flow->focused = true;
             break;
         case sf::Event::KeyPressed:
             if (!scripted)
@@ -281,9 +162,9 @@ bool GameShell::frame(float dt)
     if (scripted) {
         const ScriptedInput::FrameResult result = script.apply(frameCount, game->input);
         if (result.focusLost)
-            windowFocused = false;
+            flow->focused = false;
         if (result.focusGained)
-            windowFocused = true;
+            flow->focused = true;
         if (result.close) {
             shutDownOnClose();
             return false;
@@ -291,7 +172,17 @@ bool GameShell::frame(float dt)
     }
 
     online.runCallbacks();
-    updateScreen(dt);
+    switch (flow->update(dt)) {
+    case ScreenFlow::Request::Quit:
+        shutDownAfterLoop();
+        return false;
+    case ScreenFlow::Request::SwitchFullscreen:
+        switchFullscreen(window, *game);  // a failure ends the process, as it must without a scene
+        flow->options->showSettings();
+        break;
+    case ScreenFlow::Request::None:
+        break;
+    }
     drawFrame();
     ++frameCount;
     const bool last = options.frames && frameCount >= *options.frames;
@@ -344,10 +235,7 @@ int GameShell::shutDownOnClose()
 
 void GameShell::destroyAll()
 {
-    pause.reset();
-    nursery.reset();
-    optionsMenu.reset();
-    title.reset();
+    flow.reset();
     game.reset();
     waveModePrototype.reset();
 }

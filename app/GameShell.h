@@ -1,7 +1,8 @@
 #pragma once
 // GameShell: what the entry point owns for the whole run (the online service, the session, the
-// window, the four menus, the wave-mode prototype, the two window shaders) and the frame loop
-// over the screens. Split into start-up, one frame and the ways out, so tests can drive it.
+// window, the screen flow, the wave-mode prototype, the two window shaders) and the frame loop:
+// window events, the flow's update, drawing. Split into start-up, one frame and the ways out, so
+// tests can drive it.
 #include "app/CommandLine.h"
 #include "app/ScriptedInput.h"
 #include "platform/OnlineService.h"
@@ -12,10 +13,7 @@
 #include <memory>
 
 class GameStuff;
-class TitleMenu;
-class OptionsMenu;
-class Nursery;
-class PauseMenu;
+class ScreenFlow;
 class WaveMode;
 
 class GameShell {
@@ -33,13 +31,14 @@ public:
     // Start-up in order. Returns false (after the message) when the scene texture can't be made.
     bool startUp();
     // One frame: events, the online pump, the current screen's update, drawing, presenting.
-    // Returns false once the window's close button was pressed (the shell is then shut down).
+    // Returns false once the window's close button was pressed or Quit was chosen (the shell is
+    // then shut down).
     bool frame(float dt);
     // The loop until the window closes or a stop signal comes; returns the process's exit status
     // (1 when another copy of the game runs on the same save folder).
     int run();
-    // Leaving after the loop ended by itself (or on a stop signal): save whether or not anything
-    // changed, flush and shut the online service down, close, destroy.
+    // Leaving after the loop ended by itself, on a stop signal or on Quit: save whether or not
+    // anything changed, flush and shut the online service down, close, destroy.
     int shutDownAfterLoop();
     // Leaving on the close button: no explicit save (the session saves what changed).
     int shutDownOnClose();
@@ -50,27 +49,17 @@ public:
     OnlineService online;
     std::unique_ptr<GameStuff> game;
     sf::RenderWindow window;
-    std::unique_ptr<TitleMenu> title;
-    std::unique_ptr<OptionsMenu> optionsMenu;
-    std::unique_ptr<Nursery> nursery;
-    std::unique_ptr<PauseMenu> pause;
+    std::unique_ptr<ScreenFlow> flow;
     std::unique_ptr<WaveMode> waveModePrototype;
     sf::Shader fadeShader;
     sf::Shader silhouetteShader;
     sf::RenderStates silhouetteStates;
     ScriptedInput script;
     bool scripted = false;
-    float introTimer = 0.f;
     long frameCount = 0;
 
 private:
-    bool pauseHeld() const;
-    void updateScreen(float dt);
-    void actOnTitleChoice();
     void drawFrame();
     void saveScreenshot();
     void destroyAll();
 };
-
-// The running shell, for the quit path that never returns.
-GameShell* liveShell();

@@ -4,10 +4,6 @@
 #include <ctime>
 #include <initializer_list>
 
-Screen currentScreen = Screen::Intro;
-bool windowFocused = true;
-bool steamAvailable = false;
-
 namespace {
 bool seedOverridden = false;
 uint32_t overrideSeed = 0;

@@ -58,7 +58,6 @@ void buildFight(GameStuff& game)
     game.objects.clear();
     game.spawnQueue.clear();
     game.state = SessionState::Playing;
-    currentScreen = Screen::Game;
     auto made = std::make_unique<Player>(&game);
     float angle = 0.f, radius = game.planetRadius();
     made->setPolar(angle, radius);

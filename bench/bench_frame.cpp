@@ -64,7 +64,6 @@ void buildWorld(GameStuff& game, int count)
     game.objects.clear();
     game.spawnQueue.clear();
     game.state = SessionState::Playing;
-    currentScreen = Screen::Game;
     // newRun lays the HUD out and puts a player in; it joins the run start's rules thread, so
     // give it one that has nothing to do.
     if (!game.rulesThread.joinable())

@@ -66,7 +66,6 @@ static void BM_UploadAndThreeViews(benchmark::State& state)
         state.SkipWithError("online service did not start");
         return;
     }
-    steamAvailable = true;
     // The rank line of every upload would flood the report: stdout goes to /dev/null meanwhile.
     std::fflush(stdout);
     const int savedStdout = dup(1);
@@ -85,7 +84,6 @@ static void BM_UploadAndThreeViews(benchmark::State& state)
         online->runCallbacks(); // views
         benchmark::DoNotOptimize(stats.rowCounts[0]);
     }
-    steamAvailable = false;
     std::fflush(stdout);
     dup2(savedStdout, 1);
     close(savedStdout);

@@ -1,7 +1,7 @@
 // Headless simulation speed: whole runs of the playtest bot from the title and back, and a fixed
 // stretch of play, in simulated seconds per wall second (the counter "sim_per_wall"). Run from the
 // game folder with a display: `cd build/game && xvfb-run -a ../quillbench --benchmark_filter=Sim`.
-#include "app/Simulation.h"
+#include "playtest/Simulation.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,5 @@
 #include "menus/LeaderboardScreen.h"
 
-#include "app/ProcessState.h"
 #include "audio/SessionAudio.h"
 #include "platform/GameStats.h"
 #include "session/GameStuff.h"
@@ -164,7 +163,7 @@ void LeaderboardScreen::draw(sf::RenderTarget& into)
     into.draw(arrowLeft.sprite);
     into.draw(arrowRight.sprite);
 
-    if (!steamAvailable) {
+    if (!game->onlineAvailable()) {
         // In the middle of the frame, where it can be read.
         text.setFillColor(ROW_COLOUR);
         text.setCharacterSize(static_cast<unsigned>(TEXT_SIZE * scale));

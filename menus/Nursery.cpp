@@ -1,6 +1,5 @@
 #include "menus/Nursery.h"
 
-#include "app/ProcessState.h"
 #include "audio/SessionAudio.h"
 #include "session/GameStuff.h"
 
@@ -99,7 +98,7 @@ const char* const Nursery::PICTURE_PART[ENTRY_COUNT + 1] = {
     "acon.png", "scrub.png", "bulb.png", "polyle.png", "temper.png", "plume.png", "peash.png", "boss.png", "locked.png",
 };
 
-Nursery::Nursery(GameStuff* game, sf::RenderWindow* win) : session(game), window(win), leftArrow(game), rightArrow(game)
+Nursery::Nursery(GameStuff* game, sf::RenderTarget* win) : session(game), window(win), leftArrow(game), rightArrow(game)
 {
     loadTexture(dividerTexture, "im/menu/nursery/v_divider.png");
     loadTexture(titleTexture, "im/menu/nursery/title_nursery.png");
@@ -208,7 +207,7 @@ void Nursery::update(float dt)
     const InputState& in = session->input;
     if (in.jump.change > CONFIRM_CHANGE) {
         playSound("UI/Select");
-        session->camera.moveTo(TITLE_VIEW_OFFSET, TITLE_VIEW_ANGLE, [] { currentScreen = Screen::Title; });
+        session->camera.moveTo(TITLE_VIEW_OFFSET, TITLE_VIEW_ANGLE, [this] { done = true; });
         return;
     }
 

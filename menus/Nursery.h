@@ -21,8 +21,8 @@ public:
     // The file part of each entry's portrait and name pictures.
     static const char* const PICTURE_PART[ENTRY_COUNT + 1];
 
-    // The window may be null (tests): the layout then follows the saved window size.
-    Nursery(GameStuff* session, sf::RenderWindow* window);
+    // The target may be null (tests): the layout then follows the saved window size.
+    Nursery(GameStuff* session, sf::RenderTarget* window);
     Nursery(const Nursery&) = delete;
     Nursery& operator=(const Nursery&) = delete;
 
@@ -36,7 +36,9 @@ public:
     void draw(sf::RenderTarget& target);
 
     GameStuff* session = nullptr;
-    sf::RenderWindow* window = nullptr;
+    sf::RenderTarget* window = nullptr;
+    // Set once Back's camera move has arrived at the title view; the screen flow clears it.
+    bool done = false;
     sf::Texture dividerTexture, titleTexture, killIconTexture, deathIconTexture, backTexture;
     sf::Sprite divider, title;
     sf::Sprite portrait, name;

@@ -1,6 +1,5 @@
 #include "menus/OptionsMenu.h"
 
-#include "app/Display.h"
 #include "audio/SessionAudio.h"
 #include "session/GameStuff.h"
 
@@ -45,8 +44,7 @@ void restartAnimation(Thing& thing)
 float right(const sf::FloatRect& r) { return r.left + r.width; }
 }
 
-OptionsMenu::OptionsMenu(unsigned w, unsigned h, sf::RenderWindow* win, GameStuff* game)
-    : session(game), width(w), height(h), window(win)
+OptionsMenu::OptionsMenu(unsigned w, unsigned h, GameStuff* game) : session(game), width(w), height(h)
 {
     loadTexture(fullscreenTexture, "im/menu/options/bt_fullscreen.png");
     loadTexture(fullscreenHoverTexture, "im/menu/options/bt_fullscreen_hov.png");
@@ -131,6 +129,12 @@ void OptionsMenu::showSelection()
     backButton.setTexture(selection == BACK_ROW ? backHoverTexture : backTexture, true);
 }
 
+void OptionsMenu::showSettings()
+{
+    showBoxes();
+    layOut();
+}
+
 void OptionsMenu::showBoxes()
 {
     const bool fullscreen = session && session->settings.fullscreen;
@@ -145,16 +149,7 @@ void OptionsMenu::choose(bool fromSide)
     SaveData& settings = session->settings;
     switch (selection) {
     case FULLSCREEN_ROW:
-        // Without a window there is nothing to re-create; the setting stays as it is.
-        if (!window)
-            break;
-        // The switch ends the process itself when the scene texture cannot be made; a false
-        // return is handled the same way, without saving, so the old settings stay on disk.
-        if (!switchFullscreen(*window, *session)) {
-            std::cerr << display::SCENE_TEXTURE_FAILURE;
-            std::exit(-1);
-        }
-        showBoxes();
+        fullscreenAsked = true;
         break;
     case MUSIC_ROW:
         // Not marked as changed: the music switch is kept by the save on leaving this screen.

@@ -1,6 +1,7 @@
 #pragma once
 // OptionsMenu: the Options screen, drawn straight onto the window: a Fullscreen row and a Music
 // row (a check box between two arrows each) and Back, which saves the settings and sets `done`.
+// The window itself is the program's: the fullscreen switch is asked for with `fullscreenAsked`.
 #include "world/Thing.h"
 
 #include <SFML/Graphics.hpp>
@@ -16,8 +17,7 @@ public:
     enum Row : int32_t { FULLSCREEN_ROW = 0, MUSIC_ROW = 1, BACK_ROW = 2 };
     static constexpr int32_t ROW_COUNT = 3;
 
-    // The window may be null (tests): the fullscreen switch then does nothing.
-    OptionsMenu(unsigned width, unsigned height, sf::RenderWindow* window, GameStuff* session);
+    OptionsMenu(unsigned width, unsigned height, GameStuff* session);
     OptionsMenu(const OptionsMenu&) = delete;
     OptionsMenu& operator=(const OptionsMenu&) = delete;
 
@@ -26,10 +26,12 @@ public:
     void draw(sf::RenderTarget& target) const;
     // Saved window width / 320 (float division): the options follow the saved size, not the window.
     float layoutScale() const;
+    // Shows the two settings as they are, laid out for the saved window size (after the program
+    // switched the window, say).
+    void showSettings();
 
     GameStuff* session = nullptr;
     unsigned width = 0, height = 0;
-    sf::RenderWindow* window = nullptr;
     int32_t selection = FULLSCREEN_ROW;
     sf::Texture fullscreenTexture, fullscreenHoverTexture, backTexture, backHoverTexture;
     sf::Texture musicTexture, musicHoverTexture, boxTexture, boxCheckedTexture;
@@ -37,8 +39,10 @@ public:
     sf::Sprite fullscreenBox, musicBox;
     Thing leftArrows[2];   // one per option row
     Thing rightArrows[2];
-    // Set when Back is chosen; the main loop clears it and shows the title.
+    // Set when Back is chosen; the screen flow clears it and shows the title.
     bool done = false;
+    // Set when the Fullscreen row is switched; the program switches the window and clears it.
+    bool fullscreenAsked = false;
     // Where the menu's UI sounds go; empty plays them through the session's sound runtime.
     std::function<void(const std::string&)> uiSound;
 

@@ -1,19 +1,13 @@
 #include "menus/PauseMenu.h"
 
-#include "app/Application.h"
-#include "app/ProcessState.h"
 #include "audio/SessionAudio.h"
 #include "session/GameStuff.h"
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace {
 constexpr unsigned LOGICAL_WIDTH = 320;
-// Leaving a run: the camera swings round to the side of the planet, then the title shows.
-const sf::Vector2f LEAVE_VIEW_OFFSET(160.f, 0.f);
-constexpr float LEAVE_VIEW_ANGLE = -90.f;
 constexpr float BUTTON_GAP = 16.f;      // logical pixels between the buttons
 constexpr float MOVE_CHANGE = 0.2f;
 constexpr float CONFIRM_CHANGE = 0.75f;
@@ -35,7 +29,7 @@ float textureHeight(const sf::Sprite& sprite)
 }
 }
 
-PauseMenu::PauseMenu(GameStuff* game, sf::RenderWindow* win) : session(game), window(win)
+PauseMenu::PauseMenu(GameStuff* game, sf::RenderTarget* win) : session(game), window(win)
 {
     loadTexture(resumeTexture, "im/menu/bt_resume.png");
     loadTexture(resumeHoverTexture, "im/menu/bt_resume_hov.png");
@@ -92,6 +86,7 @@ void PauseMenu::activate()
 
 void PauseMenu::update()
 {
+    choice = NO_CHOICE;
     if (session->audio)
         session->audio->updatePauseSound();
     if (!active)
@@ -120,36 +115,12 @@ void PauseMenu::update()
     if (session->audio)
         session->audio->cuePauseSound();
     playSound("UI/Select");
-    switch (selection) {
-    case RESUME:
-        session->state = resumeState;
-        currentScreen = Screen::Game;
-        break;
-    case MENU:
-        leaveToTitle();
-        break;
-    case QUIT:
-        quitGame(*session);
-        break;
-    default:
-        break;
+    choice = selection;
+    if (choice == MENU) {
+        active = false;
+        selection = RESUME;
+        showSelection();
     }
-}
-
-void PauseMenu::leaveToTitle()
-{
-    session->state = SessionState::Idle;
-    // Paused while the run was still starting: its rules thread may still be preparing the mode,
-    // and the camera move below replaces the callback that would have joined it. Join it here,
-    // before the title's ambient rules touch the mode again.
-    if (session->rulesThread.joinable() && session->rulesThread.get_id() != std::this_thread::get_id())
-        session->rulesThread.join();
-    // Leaving a run is a save point: the run's kill and death counters are kept.
-    session->settings.save();
-    session->camera.moveTo(LEAVE_VIEW_OFFSET, LEAVE_VIEW_ANGLE, [] { currentScreen = Screen::Title; });
-    active = false;
-    selection = RESUME;
-    showSelection();
 }
 
 void PauseMenu::draw(sf::RenderTarget& target) const

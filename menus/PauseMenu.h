@@ -1,6 +1,7 @@
 #pragma once
 // PauseMenu: the Pause screen, three buttons (Resume, Menu, Quit) drawn straight onto the window
-// while the run's world stands still behind them; it also keeps the pause sound going.
+// while the run's world stands still behind them; it also keeps the pause sound going. A chosen
+// button is left in `choice` for the screen flow.
 #include "session/SessionState.h"
 
 #include <SFML/Graphics.hpp>
@@ -13,16 +14,18 @@ class GameStuff;
 
 class PauseMenu {
 public:
-    enum Choice : int32_t { RESUME = 0, MENU = 1, QUIT = 2 };
+    enum Choice : int32_t { NO_CHOICE = -1, RESUME = 0, MENU = 1, QUIT = 2 };
     static constexpr int32_t CHOICE_COUNT = 3;
 
-    // The window may be null (tests): the layout then follows the saved window size.
-    PauseMenu(GameStuff* session, sf::RenderWindow* window);
+    // The target may be null (tests): the layout then follows the saved window size.
+    PauseMenu(GameStuff* session, sf::RenderTarget* window);
     PauseMenu(const PauseMenu&) = delete;
     PauseMenu& operator=(const PauseMenu&) = delete;
 
     // At every run start from the title: lays the buttons out once for the current window.
     void activate();
+    // Freezes the world, moves the selection, and leaves the button confirmed in this frame in
+    // `choice` (NO_CHOICE otherwise). Choosing Menu also puts the menu to rest.
     void update();
     // Resume, Menu, Quit with default render states.
     void draw(sf::RenderTarget& target) const;
@@ -30,8 +33,9 @@ public:
     bool active = false;
     float scale = 1.f;  // window width / 320 in whole steps, so the buttons stay pixel-exact
     GameStuff* session = nullptr;
-    sf::RenderWindow* window = nullptr;
+    sf::RenderTarget* window = nullptr;
     int32_t selection = RESUME;
+    int32_t choice = NO_CHOICE;
     sf::Sprite resumeButton, menuButton, quitButton;
     sf::Texture resumeTexture, resumeHoverTexture, menuTexture, menuHoverTexture, quitTexture, quitHoverTexture;
     // The state the run was in when it was paused: Resume returns to it, so a pause taken while
@@ -43,5 +47,4 @@ public:
 private:
     void showSelection();
     void playSound(const std::string& name);
-    void leaveToTitle();
 };

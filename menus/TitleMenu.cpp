@@ -1,6 +1,5 @@
 #include "menus/TitleMenu.h"
 
-#include "app/ProcessState.h"
 #include "audio/SessionAudio.h"
 #include "session/GameStuff.h"
 #include "session/HudLayout.h"
@@ -152,7 +151,7 @@ void TitleMenu::confirm()
         choice = hard ? TitleChoice::StartHard : TitleChoice::StartNormal;
         break;
     case LeaderboardButton:
-        if (!steamAvailable)
+        if (!game->onlineAvailable())
             break;
         game->camera.moveTo(sf::Vector2f(r * HALF + LEADERBOARD_CAMERA_X, LEADERBOARD_CAMERA_Y),
                             LEADERBOARD_CAMERA_ANGLE, {});
@@ -270,7 +269,7 @@ void TitleMenu::draw()
     start.setTexture(textures[selection == Start ? StartHov : StartTex]);
     window->draw(start);
     leaderboard.setTexture(textures[selection == LeaderboardButton ? LeaderboardHov : LeaderboardTex]);
-    leaderboard.setColor(steamAvailable ? sf::Color::White : grey);
+    leaderboard.setColor(game->onlineAvailable() ? sf::Color::White : grey);
     window->draw(leaderboard);
     nursery.setTexture(textures[selection == NurseryButton ? NurseryHov : NurseryTex]);
     nursery.setColor((game->settings.unlocks & FIRST_ENTRY) ? sf::Color::White : grey);

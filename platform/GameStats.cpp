@@ -1,6 +1,5 @@
 #include "platform/GameStats.h"
 
-#include "app/ProcessState.h"
 #include "platform/OnlineService.h"
 
 #include <cmath>
@@ -50,7 +49,7 @@ GameStats::GameStats(OnlineService* online) : online_(online) {}
 
 OnlineService* GameStats::service() const
 {
-    return (steamAvailable && online_ && online_->isRunning()) ? online_ : nullptr;
+    return (online_ && online_->isRunning()) ? online_ : nullptr;
 }
 
 const LeaderboardRow* GameStats::rows(int view) const
@@ -201,7 +200,7 @@ void GameStats::onDownloaded(int view, const LeaderboardScoresDownloaded& result
 
 void GameStats::submitRun(uint32_t score, float runTime, float progress)
 {
-    if (uploaded || !steamAvailable)
+    if (uploaded || !service())
         return;
     if (!plausible(score, bestCombo, kills))
         return;

@@ -1,10 +1,8 @@
 #include "session/GameStuff.h"
 
-#include "app/ProcessState.h"
 #include "app/Shaders.h"
 #include "assets/Animation.h"
 #include "audio/SessionAudio.h"
-#include "menus/LeaderboardScreen.h"
 #include "platform/GameStats.h"
 #include "platform/OnlineService.h"
 #include "waves/GameMode.h"
@@ -67,13 +65,6 @@ GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), ca
     for (Thing& prop : titleProps)
         prop.game = this;
 
-    if (online)
-        overlayCallback.set(online, [this](const GameOverlayActivated& event) {
-            if (event.active && currentScreen == Screen::Game &&
-                (state == SessionState::Starting || state == SessionState::Playing))
-                currentScreen = Screen::Pause;
-        });
-
     settings.unlockAchievement = [this](const char* id) {
         if (stats)
             stats->unlockAchievement(id);
@@ -81,7 +72,7 @@ GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), ca
     settings.load();
 
     stats = std::make_unique<GameStats>(online);
-    if (steamAvailable)
+    if (onlineAvailable())
         stats->findBoard();
 
     mode = std::make_unique<GameMode>(this);
@@ -178,8 +169,6 @@ GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), ca
     buildSky();
     buildTitleProps();
     buildStarField();
-
-    leaderboard = std::make_unique<LeaderboardScreen>(this);
 }
 
 GameStuff::~GameStuff()
@@ -198,10 +187,10 @@ GameStuff::~GameStuff()
         own->game = nullptr;
     for (Thing& prop : titleProps)
         prop.game = nullptr;
-    overlayCallback.reset();
-    leaderboard.reset();
     mode.reset();
 }
+
+bool GameStuff::onlineAvailable() const { return online && online->isRunning(); }
 
 const Animation* GameStuff::findAnimation(const std::string& name) const { return assets.find(name, hardMode); }
 

@@ -25,7 +25,6 @@
 class GameMode;
 class WaveMode;
 class GameStats;
-class LeaderboardScreen;
 class Player;
 class SessionAudio;
 
@@ -47,10 +46,18 @@ public:
     GameStuff(const GameStuff&) = delete;
     GameStuff& operator=(const GameStuff&) = delete;
 
-    // Frame work, called by the entry point.
-    void update(float dt);
-    void draw();
+    // What the player sees over the world while it updates: the run itself, the pause menu over
+    // the stilled run, or a menu screen over the ambient world.
+    enum class Shown { Run, Pause, Menu };
+
+    // Frame work, called by the screen flow and the program.
+    void update(float dt, Shown shown = Shown::Run);
+    // Draws the world and the HUD into the scene texture. The sky's parallax only turns while
+    // the window has the focus.
+    void draw(bool windowFocused = true);
     void startRun(bool hard);
+    // The online service started: achievements and the leaderboard are there.
+    bool onlineAvailable() const;
 
     // Lookups and list operations offered to world objects, the rules and the menus.
     const Animation* findAnimation(const std::string& name) const;
@@ -139,12 +146,9 @@ public:
     std::unique_ptr<SessionAudio> audio;
     SaveData settings;
     std::unique_ptr<GameStats> stats;
-    std::unique_ptr<LeaderboardScreen> leaderboard;
     Camera camera;
     InputState input;
     OnlineService* online = nullptr;
-    // Opens the pause menu when the platform's overlay opens during a run.
-    OverlayCallback overlayCallback;
 
 private:
     void runGameOverSteps(float dt, bool& endFrame);

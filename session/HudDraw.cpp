@@ -2,7 +2,6 @@
 // (buttons, run statistics, XP bar), drawn into the scene texture with its default view.
 #include "session/GameStuff.h"
 
-#include "app/ProcessState.h"
 #include "session/HudLayout.h"
 #include "waves/GameMode.h"
 #include "world/Player.h"
@@ -61,7 +60,7 @@ void GameStuff::drawGameOverPanel()
     sceneTexture.setView(sceneTexture.getDefaultView());
     sceneTexture.draw(restartButton);
     sceneTexture.draw(menuButton);
-    leaderboardButton.setColor(steamAvailable ? sf::Color::White : sf::Color(hud::GREY, hud::GREY, hud::GREY));
+    leaderboardButton.setColor(onlineAvailable() ? sf::Color::White : sf::Color(hud::GREY, hud::GREY, hud::GREY));
     sceneTexture.draw(leaderboardButton);
     if (!mode || !mode->awardsXp)
         return;

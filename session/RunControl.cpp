@@ -5,7 +5,6 @@
 
 #include "app/ProcessState.h"
 #include "audio/SessionAudio.h"
-#include "menus/LeaderboardScreen.h"
 #include "platform/GameStats.h"
 #include "session/HudLayout.h"
 #include "waves/GameMode.h"
@@ -87,7 +86,6 @@ void GameStuff::startRun(bool hard)
         audio->clearAttached();
     state = SessionState::Starting;
     copyPrototypeMode();
-    currentScreen = Screen::Game;
     for (auto& object : objects)
         if (object->kind >= kind::FirstCollidable)
             object->die();  // silently: no sound, no kill counted
@@ -233,8 +231,6 @@ void GameStuff::newRun(bool hard)
     restartButton.setPosition(window.x / 2.f, row);
     leaderboardButton.setPosition(window.x / 2.f - window.x / hud::BUTTON_SPREAD, row);
 
-    leaderboard = std::make_unique<LeaderboardScreen>(this);
-
     xpAtStart = settings.xp;
     unlocksAtStart = settings.unlocks;
 
@@ -315,16 +311,14 @@ void GameStuff::runGameOverSteps(float dt, bool& endFrame)
         });
         break;
     case CHOICE_LEADERBOARD:
-        if (!steamAvailable)
+        if (!onlineAvailable())
             break;
         state = SessionState::Starting;
-        currentScreen = Screen::Leaderboard;
+        leaderboardRequest = 1;  // the screen flow opens the leaderboard after this update
         if (audio)
             audio->stopXpSound();
-        camera.moveTo(sf::Vector2f(PANEL_CAMERA_X, planetRadius() - LEADERBOARD_DROP), CAMERA_UPRIGHT, [this] {
-            settings.save();
-            leaderboardRequest = 1;
-        });
+        camera.moveTo(sf::Vector2f(PANEL_CAMERA_X, planetRadius() - LEADERBOARD_DROP), CAMERA_UPRIGHT,
+                      [this] { settings.save(); });
         break;
     default:
         state = SessionState::Idle;

@@ -2,7 +2,6 @@
 // object in list (kind) order with its layer, shader and extra rotation, and the player on top.
 #include "session/GameStuff.h"
 
-#include "app/ProcessState.h"
 #include "world/Effects.h"
 #include "world/Player.h"
 
@@ -39,7 +38,7 @@ bool created(const sf::RenderTexture& texture) { return texture.getSize().x > 0;
 const sf::RenderStates CUT_OUT(sf::BlendMode(sf::BlendMode::Zero, sf::BlendMode::OneMinusSrcAlpha));
 }
 
-void GameStuff::draw()
+void GameStuff::draw(bool windowFocused)
 {
     const sf::View V = camera.view;
     std::array<sf::View, 4> layers = {V, V, V, V};

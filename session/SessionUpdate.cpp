@@ -2,7 +2,6 @@
 // spawn drain, the object pass with its in-place compaction, the music and the HUD.
 #include "session/GameStuff.h"
 
-#include "app/ProcessState.h"
 #include "audio/SessionAudio.h"
 #include "waves/GameMode.h"
 #include "world/Player.h"
@@ -33,7 +32,7 @@ int countRun(const std::vector<std::unique_ptr<Thing>>& objects, Kind bit, bool 
 }
 }
 
-void GameStuff::update(float dt)
+void GameStuff::update(float dt, Shown shown)
 {
     leaderboardRequest = 0;
     input.poll(dt);
@@ -54,7 +53,7 @@ void GameStuff::update(float dt)
         audio->setMusicParameter("Difficulty", 0.f);
     }
 
-    if (currentScreen != Screen::Game)
+    if (shown != Shown::Run)
         audio->stopXpSound();
 
     if (state == SessionState::Playing || state == SessionState::RunOver)
@@ -62,7 +61,7 @@ void GameStuff::update(float dt)
 
     camera.update(dt);
 
-    if (currentScreen == Screen::Pause) {
+    if (shown == Shown::Pause) {
         audio->update();
         return;
     }

@@ -31,6 +31,30 @@ inline Thing& addStandIn(GameStuff& game, Kind k)
     return ref;
 }
 
+// The local online service, started in `folder` and lent to the session while this lives, as a
+// started platform would be; the session goes back to what it had afterwards.
+class SessionOnline {
+public:
+    SessionOnline(GameStuff& session, const std::string& folder) : game(session), service(folder)
+    {
+        service.setLocalUserName("tester");
+        EXPECT_TRUE(service.init());
+        previous = game.online;
+        game.online = &service;
+    }
+    ~SessionOnline()
+    {
+        game.online = previous;
+        service.shutdown();
+    }
+    SessionOnline(const SessionOnline&) = delete;
+    SessionOnline& operator=(const SessionOnline&) = delete;
+
+    GameStuff& game;
+    OnlineService service;
+    OnlineService* previous = nullptr;
+};
+
 class SessionTest : public ::testing::Test {
 protected:
     static constexpr float DT = 1.f / 60.f;
@@ -54,8 +78,6 @@ protected:
         clearWorld();
         game->state = SessionState::Idle;
         game->hardMode = false;
-        currentScreen = Screen::Title;
-        windowFocused = true;
     }
     void TearDown() override { clearWorld(); }
 

@@ -20,13 +20,13 @@ protected:
         online = std::make_unique<OnlineService>(folder);
         online->setLocalUserName("tester");
         ASSERT_TRUE(online->init());
-        steamAvailable = true;
+        shared->online = online.get();
         shared->stats = std::make_unique<GameStats>(online.get());
     }
     static void TearDownTestSuite()
     {
         shared->stats = std::make_unique<GameStats>(nullptr);
-        steamAvailable = false;
+        shared->online = nullptr;
         online.reset();
         SessionTest::TearDownTestSuite();
     }
@@ -34,8 +34,6 @@ protected:
     void SetUp() override
     {
         BossWorld::SetUp();
-        steamAvailable = true;
-        currentScreen = Screen::Game;
         for (Control* control : {&game->input.horizontal, &game->input.vertical, &game->input.jump, &game->input.action})
             *control = Control{};
         game->input.devices.keyHeld = [](sf::Keyboard::Key) { return false; };
@@ -44,11 +42,6 @@ protected:
         game->gameOverTimer = 0.f;
         game->camera.onArrive = nullptr;
         game->camera.moving = false;  // following the player, as in play
-    }
-    void TearDown() override
-    {
-        currentScreen = Screen::Title;
-        BossWorld::TearDown();
     }
 
     // A run whose waves are all done: the boss comes once the world has been clear for a second.

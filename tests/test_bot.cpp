@@ -1,6 +1,7 @@
 // The playtest bot's decisions on built situations: it plays through the input reader exactly as
 // keys would, so each test runs the bot and the session together frame by frame.
-#include "app/PlaytestBot.h"
+#include "menus/ScreenFlow.h"
+#include "playtest/PlaytestBot.h"
 #include "test_player_world.h"
 #include "world/Creatures.h"
 #include "world/Plants.h"

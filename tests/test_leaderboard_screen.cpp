@@ -17,8 +17,6 @@ protected:
     void SetUp() override
     {
         SessionTest::SetUp();
-        wasAvailable = steamAvailable;
-        steamAvailable = false;
         game->settings.resetToDefaults();
         game->camera = Camera(game);
         game->input.horizontal = Control{};
@@ -32,7 +30,6 @@ protected:
         game->input.devices = InputDevices::real();
         for (int view = 0; view < GameStats::VIEW_COUNT; ++view)
             game->stats->rowCounts[view] = 0;
-        steamAvailable = wasAvailable;
     }
 
     void frame(float h, float j = 0.f)
@@ -55,7 +52,6 @@ protected:
     std::unique_ptr<LeaderboardScreen> screen;
     std::vector<std::string> sounds;
     bool escape = false;
-    bool wasAvailable = false;
 };
 
 using Strings = std::vector<std::string>;
@@ -138,7 +134,7 @@ TEST_F(LeaderboardTest, WithoutThePlatformTheMessageIsReadableAndInputStillWorks
 
 TEST_F(LeaderboardTest, RowsUseTheirOwnColourAndIcon)
 {
-    steamAvailable = true;
+    SessionOnline online(*game, folder);
     sf::RenderTexture target;
     ASSERT_TRUE(target.create(960, 540));
     const float s = screen->scale;
@@ -166,7 +162,7 @@ TEST_F(LeaderboardTest, RowsUseTheirOwnColourAndIcon)
 // past the board's right end, however long the name or large the numbers.
 TEST_F(LeaderboardTest, HostileRowsStayInsideTheirColumns)
 {
-    steamAvailable = true;
+    SessionOnline online(*game, folder);
     sf::RenderTexture target;
     ASSERT_TRUE(target.create(960, 540));
     const float s = screen->scale;

@@ -17,7 +17,6 @@ protected:
         game->camera = Camera(game);
         game->input.horizontal = Control{};
         game->input.jump = Control{};
-        currentScreen = Screen::Nursery;
         nursery = std::make_unique<Nursery>(game, nullptr);
         nursery->uiSound = [this](const std::string& name) { sounds.push_back(name); };
     }
@@ -106,10 +105,10 @@ TEST_F(NurseryTest, ConfirmGoesBackToTheTitleWhenTheCameraArrives)
     EXPECT_EQ(nursery->selection, 0);
     EXPECT_EQ(sounds, Strings{"UI/Select"});
     EXPECT_EQ(game->camera.moveTarget, sf::Vector2f(160.f, 0.f));
-    EXPECT_EQ(currentScreen, Screen::Nursery);
+    EXPECT_FALSE(nursery->done);
     ASSERT_TRUE(game->camera.onArrive);
     game->camera.onArrive();
-    EXPECT_EQ(currentScreen, Screen::Title);
+    EXPECT_TRUE(nursery->done) << "the flow shows the title";
 }
 
 // Each paragraph must stay on the page: right of the divider up to the frame's edge, and

@@ -1,6 +1,7 @@
 // The options menu: row navigation, the side pushes, the music switch and leaving with Back.
 #include "SessionFixture.h"
 
+#include "app/Display.h"
 #include "menus/OptionsMenu.h"
 
 #include <memory>
@@ -19,7 +20,7 @@ protected:
         game->input.horizontal = Control{};
         game->input.vertical = Control{};
         game->input.jump = Control{};
-        menu = std::make_unique<OptionsMenu>(960, 540, nullptr, game);
+        menu = std::make_unique<OptionsMenu>(960, 540, game);
         menu->uiSound = [this](const std::string& name) { sounds.push_back(name); };
     }
 
@@ -157,15 +158,18 @@ TEST_F(OptionsTest, LayoutFollowsTheSavedWidthWithoutRounding)
     EXPECT_FLOAT_EQ(menu->rightArrows[1].sprite.getPosition().x, menu->rightArrows[0].sprite.getPosition().x);
 }
 
-// The fullscreen switch re-creates the real window; switching back and forth must keep a
-// working window, a box that follows the flag, and a layout that follows the new size.
+// The menu asks for the switch; the program re-creates the real window and shows the menu
+// again. Switching back and forth must keep a working window, a box that follows the flag, and a
+// layout that follows the new size.
 TEST_F(OptionsTest, FullscreenSwitchedManyTimesKeepsAWorkingWindow)
 {
     sf::RenderWindow window(sf::VideoMode(960, 540), "options test");
-    menu = std::make_unique<OptionsMenu>(960, 540, &window, game);
-    menu->uiSound = [this](const std::string& name) { sounds.push_back(name); };
     for (int i = 1; i <= 4; ++i) {
         confirm();
+        ASSERT_TRUE(menu->fullscreenAsked);
+        menu->fullscreenAsked = false;
+        ASSERT_TRUE(switchFullscreen(window, *game));
+        menu->showSettings();
         const bool fullscreen = i % 2 == 1;
         ASSERT_EQ(game->settings.fullscreen, fullscreen);
         EXPECT_TRUE(window.isOpen());

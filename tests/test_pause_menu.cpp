@@ -1,14 +1,12 @@
-// The pause menu: one move per push, the three choices and the layout scale.
+// The pause menu: one move per push, the three choices and the layout scale. What the choices
+// lead to is the screen flow's (test_screen_flow.cpp).
 #include "SessionFixture.h"
 
 #include "menus/OptionsMenu.h"
 #include "menus/PauseMenu.h"
 
-#include <atomic>
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -23,7 +21,6 @@ protected:
         game->input.vertical = Control{};
         game->input.jump = Control{};
         game->state = SessionState::Playing;
-        currentScreen = Screen::Pause;
         menu = std::make_unique<PauseMenu>(game, nullptr);
         menu->uiSound = [this](const std::string& name) { sounds.push_back(name); };
         menu->activate();
@@ -73,77 +70,35 @@ TEST_F(PauseTest, UpFromResumeWrapsToQuit)
     EXPECT_EQ(menu->selection, 2);
 }
 
-TEST_F(PauseTest, PausedWorldStandsStillAndResumeGoesBackToTheRun)
+TEST_F(PauseTest, PausedWorldStandsStillAndEachButtonIsLeftAsTheChoice)
 {
     frame(0.f);
     EXPECT_EQ(game->state, SessionState::Idle);
+    EXPECT_EQ(menu->resumeState, SessionState::Playing) << "what Resume goes back to";
+    EXPECT_EQ(menu->choice, PauseMenu::NO_CHOICE);
     confirm();
-    EXPECT_EQ(game->state, SessionState::Playing);
-    EXPECT_EQ(currentScreen, Screen::Game);
+    EXPECT_EQ(menu->choice, PauseMenu::RESUME);
     EXPECT_TRUE(menu->active);
     EXPECT_EQ(sounds, Strings{"UI/Select"});
-}
 
-// A pause taken while the run was starting or had just ended resumes to that state: turning
-// it into a live run would start play without a player, or revive a finished run.
-TEST_F(PauseTest, ResumeReturnsToTheStateTheRunWasIn)
-{
-    for (SessionState paused : {SessionState::Starting, SessionState::RunOver, SessionState::Playing}) {
-        game->state = paused;
-        frame(0.f);
-        frame(0.f);
-        ASSERT_EQ(game->state, SessionState::Idle);
-        confirm();
-        EXPECT_EQ(game->state, paused);
-        frame(0.f);
-    }
-}
-
-TEST_F(PauseTest, MenuLeavesTheRunSavesAndReturnsToTitleOnArrival)
-{
-    game->settings.kills[0] = 7;
-    game->settings.changed = true;
-    frame(-1.f);
+    frame(1.f);  // up wraps to Quit
     frame(0.f);
     confirm();
-    EXPECT_EQ(game->state, SessionState::Idle);
+    EXPECT_EQ(menu->choice, PauseMenu::QUIT);
+
+    frame(1.f);
+    frame(0.f);
+    confirm();
+    EXPECT_EQ(menu->choice, PauseMenu::MENU);
+    // Menu puts it to rest: the next pause starts on Resume, and meanwhile it neither freezes
+    // the world nor reads input.
     EXPECT_FALSE(menu->active);
-    EXPECT_EQ(menu->selection, 0);
+    EXPECT_EQ(menu->selection, PauseMenu::RESUME);
     EXPECT_EQ(menu->resumeButton.getTexture(), &menu->resumeHoverTexture);
-    EXPECT_EQ(game->camera.moveTarget, sf::Vector2f(320.f, 180.f));
-    EXPECT_FALSE(game->settings.changed);
-    SaveData onDisk(folder);
-    onDisk.load();
-    EXPECT_EQ(onDisk.kills[0], 7u);
-
-    EXPECT_EQ(currentScreen, Screen::Pause);
-    ASSERT_TRUE(game->camera.onArrive);
-    game->camera.onArrive();
-    EXPECT_EQ(currentScreen, Screen::Title);
-
-    // Inactive, the menu no longer freezes the world nor reads input.
     game->state = SessionState::Playing;
     confirm();
     EXPECT_EQ(game->state, SessionState::Playing);
-}
-
-// Paused while the run is still starting: its rules thread may still be preparing the mode.
-// Going back to the title must not leave it running next to the title's rules.
-TEST_F(PauseTest, MenuDuringTheRunStartWaitsForTheRulesThread)
-{
-    game->state = SessionState::Starting;
-    std::atomic<bool> finished{false};
-    game->rulesThread = std::thread([&finished] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        finished = true;
-    });
-    frame(0.f);
-    frame(-1.f);
-    frame(0.f);
-    confirm();
-    EXPECT_FALSE(game->rulesThread.joinable());
-    EXPECT_TRUE(finished);
-    EXPECT_EQ(game->state, SessionState::Idle);
+    EXPECT_EQ(menu->choice, PauseMenu::NO_CHOICE);
 }
 
 TEST_F(PauseTest, PauseUsesWholeStepsButOptionsDoNot)
@@ -157,6 +112,6 @@ TEST_F(PauseTest, PauseUsesWholeStepsButOptionsDoNot)
     EXPECT_FLOAT_EQ(pause.menuButton.getScale().x, 4.f);
     EXPECT_EQ(pause.menuButton.getPosition(), window.getDefaultView().getCenter());
 
-    OptionsMenu options(1366, 768, &window, game);
+    OptionsMenu options(1366, 768, game);
     EXPECT_FLOAT_EQ(options.layoutScale(), 4.26875f);
 }

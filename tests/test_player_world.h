@@ -32,8 +32,6 @@ protected:
         g.camera.moving = true;
         g.camera.moveDuration = 0.5f;
         g.camera.moveEndZoom = Camera::FOLLOW_ZOOM_NEAR;
-        currentScreen = Screen::Game;
-        steamAvailable = false;
     }
     void TearDown() override
     {
@@ -42,7 +40,6 @@ protected:
             g.rulesThread.join();
         SessionTest::TearDown();
         g.camera.onArrive = nullptr;
-        steamAvailable = false;
     }
 
     static GameStuff& game() { return *shared; }

@@ -90,25 +90,24 @@ TEST_F(RunTest, LeaderboardButtonNeedsThePlatform)
     runOver(2);
     press(sf::Keyboard::Return);
     EXPECT_EQ(game().state, SessionState::RunOver);
-    EXPECT_EQ(currentScreen, Screen::Game);
+    EXPECT_EQ(game().leaderboardRequest, 0);
     EXPECT_FALSE(game().camera.onArrive);
 
-    steamAvailable = true;
+    SessionOnline online(game(), folder);
     frameWithKeys({sf::Keyboard::Return});
     EXPECT_EQ(game().state, SessionState::Starting);
-    EXPECT_EQ(currentScreen, Screen::Leaderboard);
-    game().camera.update(1.f);  // the move arrives
-    EXPECT_EQ(game().leaderboardRequest, 1);
+    EXPECT_EQ(game().leaderboardRequest, 1) << "the screen flow opens the leaderboard";
+    game().settings.changed = true;
+    game().camera.update(1.f);  // the move arrives: a save point
+    EXPECT_FALSE(game().settings.changed);
 }
 
 TEST_F(RunTest, StartRunPreparesTheModeAndLandsTheCameraByTheNewPlanet)
 {
     addCreature(kind::Acorn, 40.f);
     game().state = SessionState::Idle;
-    currentScreen = Screen::Title;
     game().startRun(true);
     EXPECT_EQ(game().state, SessionState::Starting);
-    EXPECT_EQ(currentScreen, Screen::Game);
     EXPECT_TRUE(game().objects.front()->removed);  // the title's plants go, silently
     EXPECT_EQ(game().stats->kills, 0u);
 

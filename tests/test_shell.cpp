@@ -3,6 +3,7 @@
 #include "app/GameShell.h"
 #include "app/ProcessState.h"
 #include "menus/LeaderboardScreen.h"
+#include "menus/ScreenFlow.h"
 #include "menus/TitleMenu.h"
 #include "platform/GameStats.h"
 #include "session/GameStuff.h"
@@ -42,8 +43,6 @@ protected:
         for (const char* entry : {"im", "fonts", "sound", "waves"})
             fs::create_symlink(fs::path(QB_GAME_DIR) / entry, root / entry);
         fs::current_path(root);
-        windowFocused = true;
-        steamAvailable = false;
     }
     void TearDown() override
     {
@@ -83,16 +82,16 @@ protected:
 TEST_F(ShellTest, IntroWaitsFiveFocusedSecondsThenMovesToTheTitle)
 {
     start("");
-    EXPECT_EQ(currentScreen, Screen::Intro);
+    EXPECT_EQ(shell->flow->screen, Screen::Intro);
     runUntil(60 * 4);
-    EXPECT_EQ(currentScreen, Screen::Intro);
-    EXPECT_LT(shell->introTimer, 5.f);
+    EXPECT_EQ(shell->flow->screen, Screen::Intro);
+    EXPECT_LT(shell->flow->introTimer, 5.f);
     runUntil(60 * 5 + 2);
-    EXPECT_EQ(shell->introTimer, 100.f) << "the move started once";
+    EXPECT_EQ(shell->flow->introTimer, 100.f) << "the move started once";
     runUntil(60 * 5 + 2 + 60 * 2);
-    EXPECT_EQ(currentScreen, Screen::Intro) << "the screen changes only when the move arrives";
+    EXPECT_EQ(shell->flow->screen, Screen::Intro) << "the screen changes only when the move arrives";
     runUntil(60 * 5 + 2 + 60 * 3);
-    EXPECT_EQ(currentScreen, Screen::Title);
+    EXPECT_EQ(shell->flow->screen, Screen::Title);
     EXPECT_FLOAT_EQ(shell->game->camera.moveDuration, 0.5f);
 }
 
@@ -119,17 +118,17 @@ TEST_F(ShellTest, ConfirmSkipsTheWaitAndFocusLossFreezesEverything)
           "80 press Z\n"
           "82 release Z\n");
     runUntil(10);
-    const float before = shell->introTimer;
+    const float before = shell->flow->introTimer;
     const sf::Vector2f propBefore = shell->game->titleProps[0].sprite.getPosition();
     runUntil(70);
-    EXPECT_FALSE(windowFocused);
-    EXPECT_FLOAT_EQ(shell->introTimer, before) << "the intro timer stands still while unfocused";
+    EXPECT_FALSE(shell->flow->focused);
+    EXPECT_FLOAT_EQ(shell->flow->introTimer, before) << "the intro timer stands still while unfocused";
     EXPECT_EQ(shell->game->titleProps[0].sprite.getPosition(), propBefore);
     runUntil(81);
-    EXPECT_TRUE(windowFocused);
-    EXPECT_FLOAT_EQ(shell->introTimer, 10.f) << "confirm jumps the timer";
+    EXPECT_TRUE(shell->flow->focused);
+    EXPECT_FLOAT_EQ(shell->flow->introTimer, 10.f) << "confirm jumps the timer";
     runUntil(82);
-    EXPECT_FLOAT_EQ(shell->introTimer, 100.f) << "and the move starts on the next frame";
+    EXPECT_FLOAT_EQ(shell->flow->introTimer, 100.f) << "and the move starts on the next frame";
 }
 
 TEST_F(ShellTest, StartARunPauseWithEscapeAndLeaderboardNeedsThePlatform)
@@ -142,15 +141,15 @@ TEST_F(ShellTest, StartARunPauseWithEscapeAndLeaderboardNeedsThePlatform)
           "230 press Return\n232 release Return\n"
           "500 press Escape\n502 release Escape\n");
     runUntil(215);
-    EXPECT_EQ(currentScreen, Screen::Title);
+    EXPECT_EQ(shell->flow->screen, Screen::Title);
     runUntil(240);
-    EXPECT_EQ(currentScreen, Screen::Game);
+    EXPECT_EQ(shell->flow->screen, Screen::Game);
     EXPECT_NE(shell->game->state, SessionState::Idle);
     runUntil(499);
     EXPECT_EQ(shell->game->state, SessionState::Playing);
     EXPECT_NE(shell->game->findPlayer(), nullptr);
     runUntil(501);
-    EXPECT_EQ(currentScreen, Screen::Pause);
+    EXPECT_EQ(shell->flow->screen, Screen::Pause);
 }
 
 TEST_F(ShellTest, TheCloseButtonEndsTheLoop)
@@ -178,7 +177,7 @@ TEST_F(ShellTest, ARunThatEndsShowsUpInTheGlobalLeaderboard)
     ASSERT_TRUE(shell->script.parse(in, error)) << error;
     shell->scripted = true;
     ASSERT_TRUE(shell->startUp());
-    ASSERT_TRUE(steamAvailable) << "the local online service starts by default";
+    ASSERT_TRUE(shell->game->onlineAvailable()) << "the local online service starts by default";
 
     runUntil(520);
     Player* player = shell->game->findPlayer();
@@ -189,9 +188,9 @@ TEST_F(ShellTest, ARunThatEndsShowsUpInTheGlobalLeaderboard)
     EXPECT_EQ(shell->game->state, SessionState::RunOver);
     EXPECT_EQ(shell->game->gameOverChoice, 2) << "right moves from restart to the leaderboard";
     runUntil(860);
-    EXPECT_EQ(currentScreen, Screen::Leaderboard);
+    EXPECT_EQ(shell->flow->screen, Screen::Leaderboard);
     runUntil(900);
-    EXPECT_EQ(shell->game->leaderboard->view, 2) << "right from the friends view wraps to the global view";
+    EXPECT_EQ(shell->flow->leaderboard->view, 2) << "right from the friends view wraps to the global view";
     const GameStats& stats = *shell->game->stats;
     ASSERT_GE(stats.rowCounts[2], 1);
     EXPECT_EQ(stats.rows(2)[0].scoreText, "4321  ");

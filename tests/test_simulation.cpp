@@ -3,7 +3,7 @@
 // working folder.
 #include "GameFolderFixture.h"
 
-#include "app/Simulation.h"
+#include "playtest/Simulation.h"
 
 #include <gtest/gtest.h>
 

@@ -27,11 +27,9 @@ protected:
         online = std::make_unique<OnlineService>(folder);
         online->setLocalUserName("tester");
         ASSERT_TRUE(online->init());
-        steamAvailable = true;
     }
     void TearDown() override
     {
-        steamAvailable = false;
         online.reset();
         fs::remove_all(folder);
     }
@@ -234,11 +232,13 @@ TEST_F(StatsFixture, NoBoardMeansHandledButNothingUploaded)
 
 TEST_F(StatsFixture, WithoutThePlatformNothingHappens)
 {
-    for (const bool nullService : {false, true}) {
-        SCOPED_TRACE(nullService);
-        steamAvailable = !nullService;
-        GameStats stats(nullService ? nullptr : online.get());
-        steamAvailable = nullService; // null service with the flag up, or a service with the flag down
+    // No service at all, or one that could not start.
+    OnlineService offline(folder + "/offline");
+    offline.setOfflineFlag(true);
+    EXPECT_FALSE(offline.init());
+    for (OnlineService* service : {static_cast<OnlineService*>(nullptr), &offline}) {
+        SCOPED_TRACE(service ? "not started" : "none");
+        GameStats stats(service);
         stats.findBoard();
         stats.unlockAchievement("STORY_COMPLETE");
         stats.bestCombo = 50;

@@ -4,13 +4,14 @@
 #include "assets/Animation.h"
 #include "menus/TitleMenu.h"
 
+#include <optional>
+
 class TitleTest : public PlayerWorld {
 protected:
     void SetUp() override
     {
         PlayerWorld::SetUp();
         game().state = SessionState::Idle;
-        currentScreen = Screen::Title;
         ASSERT_TRUE(target.create(960, 540));
     }
 
@@ -98,7 +99,9 @@ TEST_F(TitleTest, ChoicesAndTheirCameraMoves)
     };
     game().settings.unlocks = 1;
     for (const Case& c : cases) {
-        steamAvailable = c.platform;
+        std::optional<SessionOnline> online;
+        if (c.platform)
+            online.emplace(game(), folder);
         game().camera.moveTarget = {0.f, 0.f};
         auto menu = makeMenu();
         menu->selection = c.selection;

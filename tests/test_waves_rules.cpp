@@ -56,7 +56,6 @@ protected:
         online = std::make_unique<OnlineService>(folder);
         online->setLocalUserName("tester");
         ASSERT_TRUE(online->init());
-        steamAvailable = true;
         SessionSetup setup;
         setup.online = online.get();
         setup.saveFolder = folder;
@@ -66,7 +65,6 @@ protected:
     {
         shared.reset();
         online.reset();
-        steamAvailable = false;
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }

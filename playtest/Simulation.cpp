@@ -1,8 +1,8 @@
-#include "app/Simulation.h"
+#include "playtest/Simulation.h"
 
 #include "app/CommandLine.h"
-#include "app/IntroTimer.h"
 #include "app/ProcessState.h"
+#include "menus/ScreenFlow.h"
 #include "menus/TitleMenu.h"
 #include "platform/GameStats.h"
 #include "platform/OnlineService.h"
@@ -23,8 +23,8 @@
 #include <sstream>
 #include <unistd.h>
 
-// A render target of the window's size that draws nothing: the title menu lays itself out from
-// its view, and the simulation never draws.
+// A render target of the window's size that draws nothing: the menus lay themselves out from its
+// view, and the simulation never draws.
 class NullRenderTarget : public sf::RenderTarget {
 public:
     explicit NullRenderTarget(sf::Vector2u size) : size(size) { initialize(); }
@@ -36,9 +36,6 @@ private:
 };
 
 namespace {
-// The intro, as the shell plays it: parked until confirm, then the move to the title view.
-constexpr float TITLE_VIEW_ANGLE = -90.f;
-const sf::Vector2f TITLE_VIEW_OFFSET(0.f, -180.f);
 // Getting from the title into play, or from the panel back to the title, never takes this long;
 // if it does the bot is stuck on a screen and the run is given up.
 constexpr double MENU_TIME_LIMIT = 120.0;
@@ -218,7 +215,7 @@ Simulation::Simulation(const SimulationOptions& o) : options(o), bot(o.hard) {}
 
 Simulation::~Simulation()
 {
-    title.reset();
+    flow.reset();
     if (online)
         online->shutdown();
     game.reset();
@@ -239,7 +236,7 @@ bool Simulation::startUp()
     }
     setClockSeedOverride(true, options.seed);
     online = std::make_unique<OnlineService>(folder);
-    steamAvailable = online->init();
+    online->init();
 
     SessionSetup setup;
     setup.online = online.get();
@@ -253,45 +250,17 @@ bool Simulation::startUp()
     prototype = WaveMode::makePrototype(game.get());
     game->waveModePrototype = prototype.get();
     game->camera = Camera(game.get());
-    game->camera.parkForIntro();
-    currentScreen = Screen::Intro;
-    windowFocused = true;
 
-    const sf::Vector2u size(game->settings.windowWidth, game->settings.windowHeight);
-    target = std::make_unique<NullRenderTarget>(size);
-    title = std::make_unique<TitleMenu>(size.x, size.y, target.get(), game.get());
+    target = std::make_unique<NullRenderTarget>(sf::Vector2u(game->settings.windowWidth, game->settings.windowHeight));
+    flow = std::make_unique<ScreenFlow>(*game, *target);
     return true;
 }
 
 void Simulation::frame(float dt)
 {
-    bot.act(*game, currentScreen, title.get(), dt);
+    bot.act(*game, flow->screen, flow->title.get(), dt);
     online->runCallbacks();
-    switch (currentScreen) {
-    case Screen::Intro:
-        game->update(dt);
-        intro::step(*game, introTimer, dt);
-        break;
-    case Screen::Title:
-        game->update(dt);
-        title->update(dt);
-        if (title->choice == TitleChoice::StartNormal || title->choice == TitleChoice::StartHard)
-            game->startRun(title->choice == TitleChoice::StartHard);
-        else
-            title->choice = TitleChoice::None;  // the bot only ever starts
-        break;
-    case Screen::Game:
-        title->choice = TitleChoice::None;
-        if (game->state != SessionState::Idle) {
-            game->update(dt);
-            if (game->state == SessionState::Idle)
-                currentScreen = Screen::Title;
-        }
-        break;
-    default:
-        game->update(dt);
-        break;
-    }
+    flow->update(dt);  // the bot never asks for the fullscreen switch or to quit
 }
 
 void Simulation::reportLeftovers(int index) const
@@ -305,14 +274,6 @@ void Simulation::reportLeftovers(int index) const
     for (const auto& [name, count] : left)
         std::cerr << " " << name << "=" << count;
     std::cerr << "\n";
-}
-
-void Simulation::leaveRun()
-{
-    // As the pause menu's way back to the title: no panel, the session idle again.
-    game->state = SessionState::Idle;
-    game->camera.moveTo(TITLE_VIEW_OFFSET, TITLE_VIEW_ANGLE, {});
-    currentScreen = Screen::Title;
 }
 
 RunResult Simulation::playRun(int index)
@@ -349,7 +310,7 @@ RunResult Simulation::playRun(int index)
 
     for (;;) {
         frame(dt);
-        if (!playing && currentScreen == Screen::Game && game->state == SessionState::Playing) {
+        if (!playing && flow->screen == Screen::Game && game->state == SessionState::Playing) {
             playing = true;
             if (const Player* player = game->findPlayer())
                 lastHealth = player->health;
@@ -365,7 +326,7 @@ RunResult Simulation::playRun(int index)
                 if (playFrames >= playFrameLimit) {
                     snapshot(RunResult::TimedOut);
                     reportLeftovers(result.index);
-                    leaveRun();
+                    flow->leaveRun();
                     break;
                 }
             } else if (game->state == SessionState::RunOver) {
@@ -375,7 +336,7 @@ RunResult Simulation::playRun(int index)
                 menuFrames = 0;
             }
         }
-        if (over && currentScreen == Screen::Title && game->state == SessionState::Idle)
+        if (over && flow->screen == Screen::Title && game->state == SessionState::Idle)
             break;
         if (!playing || over) {
             if (++menuFrames > menuFrameLimit) {
@@ -383,7 +344,7 @@ RunResult Simulation::playRun(int index)
                     snapshot(RunResult::Stuck);
                 else
                     result.outcome = RunResult::Stuck;
-                leaveRun();
+                flow->leaveRun();
                 break;
             }
         }

@@ -5,7 +5,7 @@
 // start's camera moves) and ends on the game-over panel's menu button. One line per run and a
 // summary go to the standard output; the game's own traces go to the error stream meanwhile.
 // The save file and the online database live in a temporary folder that is removed at the end.
-#include "app/PlaytestBot.h"
+#include "playtest/PlaytestBot.h"
 #include "world/Kinds.h"
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 struct CommandLine;
 class GameStuff;
 class OnlineService;
-class TitleMenu;
+class ScreenFlow;
 class WaveMode;
 class NullRenderTarget;
 
@@ -54,12 +54,12 @@ public:
     Simulation(const Simulation&) = delete;
     Simulation& operator=(const Simulation&) = delete;
 
-    // Builds the session (saves in a temporary folder), the wave-mode prototype, the title
-    // menu over a target that draws nothing, and parks the camera for the intro.
+    // Builds the session (saves in a temporary folder), the wave-mode prototype and the screen
+    // flow over a target that draws nothing.
     bool startUp();
     // One run, from the current screen (the intro or the title) back to the title.
     RunResult playRun(int index);
-    // One frame of the screens the bot visits: intro, title and game.
+    // One frame: the bot's decision, the online pump and the screen flow, as the game plays it.
     void frame(float dt);
 
     SimulationOptions options;
@@ -68,12 +68,10 @@ public:
     std::unique_ptr<GameStuff> game;
     std::unique_ptr<WaveMode> prototype;
     std::unique_ptr<NullRenderTarget> target;
-    std::unique_ptr<TitleMenu> title;
+    std::unique_ptr<ScreenFlow> flow;
     PlaytestBot bot;
-    float introTimer = 0.f;
 
 private:
-    void leaveRun();
     void reportLeftovers(int index) const;
 };
 

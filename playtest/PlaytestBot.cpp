@@ -1,8 +1,9 @@
-#include "app/PlaytestBot.h"
+#include "playtest/PlaytestBot.h"
 
 #include "app/ProcessState.h"
-#include "platform/GameStats.h"
+#include "menus/ScreenFlow.h"
 #include "menus/TitleMenu.h"
+#include "platform/GameStats.h"
 #include "session/GameStuff.h"
 #include "session/HudLayout.h"
 #include "world/Boss.h"
