@@ -3,12 +3,13 @@
 #include "app/CommandLine.h"
 #include "app/Display.h"
 #include "app/GameShell.h"
-#include "app/ProcessState.h"
-#include "playtest/Simulation.h"
+#include "app/StopSignals.h"
 #include "platform/OnlineService.h"
+#include "playtest/Simulation.h"
 #include "session/GameStuff.h"
 #include "waves/WaveChecker.h"
 #include "waves/WaveParser.h"
+#include "world/Randomness.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -1,8 +1,8 @@
 #include "app/GameShell.h"
 
 #include "app/Display.h"
-#include "app/ProcessState.h"
-#include "app/Shaders.h"
+#include "app/StopSignals.h"
+#include "session/Shaders.h"
 #include "menus/LeaderboardScreen.h"
 #include "menus/Nursery.h"
 #include "menus/OptionsMenu.h"

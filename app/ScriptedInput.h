@@ -10,7 +10,7 @@
 //   <frame> axis <X|Y|PovX|PovY> <position -100..100>
 //   <frame> focus lost|gained    <frame> close
 // While a script runs, the window's own focus events are ignored: the script decides.
-#include "app/InputState.h"
+#include "session/InputState.h"
 
 #include <SFML/Window/Joystick.hpp>
 #include <SFML/Window/Keyboard.hpp>

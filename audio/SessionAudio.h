@@ -3,7 +3,7 @@
 // plays one-shots and looped sounds by event name, keeps the music and the pause and XP
 // sounds, and moves the sounds attached to world objects round the planet every frame.
 #include "audio/EventSystem.h"
-#include "session/SessionState.h"
+#include "world/SessionState.h"
 
 #include <memory>
 #include <string>

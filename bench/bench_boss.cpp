@@ -2,7 +2,6 @@
 // tentacle heads with their chains, all at once; the session update and the scene draw apart.
 // Run from the game folder with a display: `cd build/game && xvfb-run -a ../quillbench --benchmark_filter=Boss`.
 #include "app/Display.h"
-#include "app/ProcessState.h"
 #include "session/GameStuff.h"
 #include "waves/GameMode.h"
 #include "world/Boss.h"

@@ -4,7 +4,6 @@
 // Saves and the online database go to a temporary folder, never to the game folder's save.
 #include "app/Display.h"
 #include "app/GameShell.h"
-#include "app/ProcessState.h"
 #include "session/GameStuff.h"
 #include "waves/GameMode.h"
 #include "world/Player.h"

@@ -4,7 +4,6 @@
 #include "platform/OnlineService.h"
 #include "platform/SaveData.h"
 
-#include "app/ProcessState.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // PauseMenu: the Pause screen, three buttons (Resume, Menu, Quit) drawn straight onto the window
 // while the run's world stands still behind them; it also keeps the pause sound going. A chosen
 // button is left in `choice` for the screen flow.
-#include "session/SessionState.h"
+#include "world/SessionState.h"
 
 #include <SFML/Graphics.hpp>
 

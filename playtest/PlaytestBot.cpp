@@ -1,6 +1,5 @@
 #include "playtest/PlaytestBot.h"
 
-#include "app/ProcessState.h"
 #include "menus/ScreenFlow.h"
 #include "menus/TitleMenu.h"
 #include "platform/GameStats.h"

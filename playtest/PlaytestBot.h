@@ -15,7 +15,7 @@
 // the best-scoring plan is taken. A plan that takes a hit runs on through the blink after it,
 // and the longer the bot goes without a kill the cheaper a hit gets, so a row of scrubs guarding
 // each other is crossed rather than waited out. The plan is chosen again every frame.
-#include "app/InputState.h"
+#include "session/InputState.h"
 #include "world/Kinds.h"
 
 #include <SFML/Window/Keyboard.hpp>

@@ -1,7 +1,7 @@
 #include "playtest/Simulation.h"
 
 #include "app/CommandLine.h"
-#include "app/ProcessState.h"
+#include "world/Randomness.h"
 #include "menus/ScreenFlow.h"
 #include "menus/TitleMenu.h"
 #include "platform/GameStats.h"

@@ -1,6 +1,6 @@
 #include "session/GameStuff.h"
 
-#include "app/Shaders.h"
+#include "session/Shaders.h"
 #include "assets/Animation.h"
 #include "audio/SessionAudio.h"
 #include "platform/GameStats.h"
@@ -253,23 +253,23 @@ void GameStuff::buildSky()
         bigCloudPick = std::uniform_int_distribution<int32_t>(0, static_cast<int32_t>(sky.bigClouds.size()) - 1);
         float angle = 0.f;
         do {
-            const float radius = uniform(random, r + BIG_CLOUD_MIN, r + BIG_CLOUD_MAX);
-            const sf::Texture& texture = sky.bigClouds[static_cast<size_t>(bigCloudPick(random))];
+            const float radius = uniform(engines.world, r + BIG_CLOUD_MIN, r + BIG_CLOUD_MAX);
+            const sf::Texture& texture = sky.bigClouds[static_cast<size_t>(bigCloudPick(engines.world))];
             addObject(std::make_unique<Cloud>(this, angle, radius, texture, kind::CloudBig));
-            angle += uniform(random, BIG_STEP_MIN, BIG_STEP_MAX);
+            angle += uniform(engines.world, BIG_STEP_MIN, BIG_STEP_MAX);
         } while (angle < CLOUD_RING_END);
     }
-    const float moonRadius = r + MOON_BASE_HEIGHT + uniform(random, SMALL_STEP_MIN, SMALL_STEP_MAX);
-    const float moonAngle = uniform(random, BIG_STEP_MIN, BIG_STEP_MAX);
+    const float moonRadius = r + MOON_BASE_HEIGHT + uniform(engines.world, SMALL_STEP_MIN, SMALL_STEP_MAX);
+    const float moonAngle = uniform(engines.world, BIG_STEP_MIN, BIG_STEP_MAX);
     addObject(std::make_unique<Moon>(this, moonAngle, moonRadius, sky.moon));
     if (!sky.smallClouds.empty()) {
         smallCloudPick = std::uniform_int_distribution<int32_t>(0, static_cast<int32_t>(sky.smallClouds.size()) - 1);
         float angle = 0.f;
         do {
-            const float radius = uniform(random, r + SMALL_CLOUD_MIN, r + SMALL_CLOUD_MAX);
-            const sf::Texture& texture = sky.smallClouds[static_cast<size_t>(smallCloudPick(random))];
+            const float radius = uniform(engines.world, r + SMALL_CLOUD_MIN, r + SMALL_CLOUD_MAX);
+            const sf::Texture& texture = sky.smallClouds[static_cast<size_t>(smallCloudPick(engines.world))];
             addObject(std::make_unique<Cloud>(this, angle, radius, texture, kind::CloudSmall));
-            angle += uniform(random, SMALL_STEP_MIN, SMALL_STEP_MAX);
+            angle += uniform(engines.world, SMALL_STEP_MIN, SMALL_STEP_MAX);
         } while (angle < CLOUD_RING_END);
     }
 }
@@ -283,9 +283,9 @@ void GameStuff::buildStarField()
     sf::Transform turn;
     turn.rotate(-90.f);
     for (int i = 0; i < STAR_COUNT; ++i) {
-        const float x = xs(random);
-        const float y = ys(random);
-        const float u = STAR_WIDTH * static_cast<float>(variants(random));
+        const float x = xs(engines.world);
+        const float y = ys(engines.world);
+        const float u = STAR_WIDTH * static_cast<float>(variants(engines.world));
         const sf::Vector2f corners[4] = {{x, y}, {x + STAR_WIDTH, y}, {x + STAR_WIDTH, y + STAR_HEIGHT}, {x, y + STAR_HEIGHT}};
         const sf::Vector2f uvs[4] = {{u, 0.f}, {u + STAR_WIDTH, 0.f}, {u + STAR_WIDTH, STAR_HEIGHT}, {u, STAR_HEIGHT}};
         for (int c = 0; c < 4; ++c)

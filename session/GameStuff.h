@@ -3,13 +3,12 @@
 // (every Thing), the spawn queue, the current game mode and its rules thread, the HUD and the
 // game-over panel, the picture stores, the render textures, the sound handles, the save
 // record, the statistics, the leaderboard screen, the input reader and the camera.
-#include "app/Camera.h"
-#include "app/InputState.h"
+#include "session/Camera.h"
+#include "session/InputState.h"
 #include "assets/TextureStore.h"
 #include "platform/OnlineService.h"
 #include "platform/SaveData.h"
-#include "session/SessionState.h"
-#include "session/SpawnRequest.h"
+#include "world/Session.h"
 #include "world/Thing.h"
 
 #include <SFML/Graphics.hpp>
@@ -17,7 +16,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,7 +32,7 @@ struct SessionSetup {
     std::string saveFolder = "save";      // relative to the working directory
 };
 
-class GameStuff {
+class GameStuff : public Session {
 public:
     static constexpr float NORMAL_PLANET_RADIUS = 100.f;
     static constexpr float HARD_PLANET_RADIUS = 87.f;
@@ -59,19 +57,44 @@ public:
     // The online service started: achievements and the leaderboard are there.
     bool onlineAvailable() const;
 
-    // Lookups and list operations offered to world objects, the rules and the menus.
-    const Animation* findAnimation(const std::string& name) const;
+    // ---- What world objects and the wave rules read and ask (see world/Session.h) ----
+    float planetRadius() const override { return hardMode ? HARD_PLANET_RADIUS : NORMAL_PLANET_RADIUS; }
+    bool hardRun() const override { return hardMode; }
+    SessionState runState() const override { return state; }
+    const Animation* findAnimation(const std::string& name) const override;
+    bool isFallback(const Animation* animation) const override { return animation == assets.error(); }
+    const std::vector<std::unique_ptr<Thing>>& worldObjects() const override { return objects; }
+    Player* findPlayer() const override;
+    Thing* findFirstOfKinds(Kind mask) const override;
+    // While a run is starting the rules thread owns the new mode, so these answer from the last frame.
+    float modeLevel() const override;
+    double modeProgress() const override;
+    float modeSeedSpeed() const override;
+    const Controls& controls() const override { return input; }
+    SessionAudio* sounds() const override { return audio.get(); }
+    Randomness& randomness() override { return engines; }
+    void spawn(const SpawnRequest& request) override { spawnQueue.push_back(request); }
+    void onKill() override;
+    void creatureKilled(int creature) override;
+    void playerKilledBy(Kind byKind) override;
+    void comboReached(uint32_t combo) override;
+    void unlockAchievement(const char* id) override;
+    void kitCaught() override;
+    void kitMissed() override;
+    void shake() override { camera.shake(); }
+    void rumble() override { input.rumble(); }
+    void playerLanded() override;
+    void drillStarted() override;
+    void drillDiving(sf::Vector2f offset, float angle, std::function<void()> onFarSide) override;
+    void drillEmerged() override;
+    void bossComing() override;
+    void bossBeaten() override;
+    void storyWon() override;
+    void hardWaveReached() override;
+
+    // Lookups and list operations offered to the rules, the menus and the tests.
     size_t addObject(std::unique_ptr<Thing> object);
-    Player* findPlayer() const;
-    Thing* findFirstOfKinds(Kind mask) const;
-    float planetRadius() const { return hardMode ? HARD_PLANET_RADIUS : NORMAL_PLANET_RADIUS; }
     float hudScale() const { return static_cast<float>(settings.windowWidth) / LOGICAL_WIDTH; }
-    void onKill();
-    // The current mode's level (1 normal, 2 and up hard), run progress and seed speed. While a
-    // run is starting the rules thread owns the new mode, so these answer from the last frame.
-    float modeLevel() const;
-    double modeProgress() const;
-    float modeSeedSpeed() const;
     // Builds the object a request names (the spawn dispatch).
     std::unique_ptr<Thing> buildFromRequest(const SpawnRequest& request);
 
@@ -92,7 +115,6 @@ public:
     bool hardMode = false;
     float runTime = 0.f;
     float progressMirror = 0.f;
-    uint32_t seedRandomReady = 0;
     uint8_t leaderboardRequest = 0;
     bool runEndProcessed = false;
     float gameOverTimer = 0.f;
@@ -111,7 +133,7 @@ public:
     // ---- World ----
     std::vector<std::unique_ptr<Thing>> objects;
     std::vector<SpawnRequest> spawnQueue;
-    std::mt19937 random{5489u};
+    Randomness engines;
     std::uniform_int_distribution<int32_t> bigCloudPick{0, 2147483647};
     std::uniform_int_distribution<int32_t> smallCloudPick{0, 2147483647};
     std::array<Thing, TITLE_PROP_COUNT> titleProps;

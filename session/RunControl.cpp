@@ -3,7 +3,7 @@
 // layout of the HUD and the panel.
 #include "session/GameStuff.h"
 
-#include "app/ProcessState.h"
+#include "world/Randomness.h"
 #include "audio/SessionAudio.h"
 #include "platform/GameStats.h"
 #include "session/HudLayout.h"
@@ -219,7 +219,7 @@ void GameStuff::newRun(bool hard)
     camera.moveTo(sf::Vector2f(arrivalOffset - PLANET_CENTRE_X, 0.f), CAMERA_UPRIGHT, {});
 
     state = SessionState::Playing;
-    random.seed(clockSeed());
+    engines.world.seed(clockSeed());
     gameOverTimer = 0.f;
     runTime = 0.f;
 

@@ -137,16 +137,6 @@ int deathIndexFor(Kind byKind)
 
 } // namespace rules
 
-void GameStuff::onKill()
-{
-    Player* player = findPlayer();
-    if (!player)
-        return;  // the title scene's plants: nobody to reward
-    player->killReward();
-    if (stats)
-        stats->kills += 1;
-}
-
 void GameStuff::updatePlayerHud(float dt)
 {
     Player* player = findPlayer();

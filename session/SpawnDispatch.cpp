@@ -29,14 +29,14 @@ std::unique_ptr<Thing> GameStuff::buildFromRequest(const SpawnRequest& r)
         if (assets.sky[set].bigClouds.empty())
             return nullptr;
         return std::make_unique<Cloud>(this, r.angle + 180.f, r.value,
-                                       assets.sky[set].bigClouds[static_cast<size_t>(bigCloudPick(random)) %
+                                       assets.sky[set].bigClouds[static_cast<size_t>(bigCloudPick(engines.world)) %
                                                                  assets.sky[set].bigClouds.size()],
                                        kind::CloudBig);
     case kind::CloudSmall:
         if (assets.sky[set].smallClouds.empty())
             return nullptr;
         return std::make_unique<Cloud>(this, r.angle + 180.f, r.value,
-                                       assets.sky[set].smallClouds[static_cast<size_t>(smallCloudPick(random)) %
+                                       assets.sky[set].smallClouds[static_cast<size_t>(smallCloudPick(engines.world)) %
                                                                    assets.sky[set].smallClouds.size()],
                                        kind::CloudSmall);
     case kind::Trail:
@@ -122,9 +122,9 @@ std::unique_ptr<Thing> GameStuff::buildFromRequest(const SpawnRequest& r)
     case kind::ImpactClink:
         return effect("fx/impact_clink", kind::KillPoof);
     case kind::Fume: {
-        // Two coin flips of the process-wide generator pick one of four puffs.
-        const bool first = std::rand() % 2 == 1;
-        const bool second = std::rand() % 2 == 1;
+        // Two coin flips pick one of four puffs.
+        const bool first = engines.coin.flip();
+        const bool second = engines.coin.flip();
         const char* name = first ? (second ? "projectile/fume_d" : "projectile/fume_c")
                                  : (second ? "projectile/fume_b" : "projectile/fume_a");
         return std::make_unique<FxFume>(this, findAnimation(name), pair);

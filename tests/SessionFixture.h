@@ -2,7 +2,6 @@
 // A session for tests: built once per test suite from the runnable folder's content (which loads
 // all content), with its save file in a private temporary folder, and emptied between tests.
 // The world fixtures (creatures, player, boss) build on it.
-#include "app/ProcessState.h"
 #include "audio/SessionAudio.h"
 #include "session/GameStuff.h"
 

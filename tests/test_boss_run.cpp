@@ -5,7 +5,7 @@
 
 #include "platform/OnlineService.h"
 
-#include "app/Shaders.h"
+#include "session/Shaders.h"
 
 #include <cstdlib>
 #include <functional>

@@ -148,8 +148,8 @@ TEST_F(BotTest, ClearsWhatOnceHeldItUp)
         const Case& c = cases[k];
         SCOPED_TRACE(c.name);
         freshWorld();
-        game().random.seed(static_cast<uint32_t>(k));
-        std::srand(static_cast<unsigned>(k));  // the scrubs' first facing
+        game().randomness().world.seed(static_cast<uint32_t>(k));
+        game().randomness().coin.seed(static_cast<uint32_t>(k));  // the scrubs' first facing
         Player& player = standingPlayer();
         for (float angle : c.scrubs)  // a plant's request angle is half a turn from where it stands
             game().addObject(std::make_unique<Scrub>(&game(), 180.f + angle));

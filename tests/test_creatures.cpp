@@ -3,7 +3,7 @@
 // world run through the session's own frame update.
 #include "test_creatures_world.h"
 
-#include "app/ProcessState.h"
+#include "world/Randomness.h"
 #include "platform/GameStats.h"
 #include "world/Creatures.h"
 #include "world/Plants.h"
@@ -27,7 +27,7 @@ protected:
     {
         CreatureWorld::SetUp();
         setClockSeedOverride(true, 20261212u);
-        game().seedRandomReady = 0;
+        game().randomness().seedPlantsSeeded = false;
         useAnimation("projectile/seed_spawn", 2, 0.05);
         useAnimation("projectile/seed_burrow", 4, 0.1);
         useAnimation("projectile/seed_rumble", 2, 0.1, 16, true);
@@ -64,7 +64,7 @@ TEST_F(CreatureSeed, RandomSeedGrowsOnlyThePlantsTheProgressHasReached)
         game().mode->progress = c.progress;
         EXPECT_EQ(grown(seed, 600), c.plants);
     }
-    EXPECT_EQ(game().seedRandomReady, 1u);
+    EXPECT_TRUE(game().randomness().seedPlantsSeeded);
 }
 
 TEST_F(CreatureSeed, NoRandomPlumeWithEightEntriesFromTheFirstPlume)

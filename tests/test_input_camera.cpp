@@ -1,7 +1,7 @@
 // Reading the devices into the four controls, and the camera's moves, lean, zoom and jolts.
 #include "SessionFixture.h"
 
-#include "app/InputState.h"
+#include "session/InputState.h"
 #include "world/Player.h"
 
 #include <set>

@@ -14,7 +14,7 @@ public:
         if (removeOnUpdate)
             removed = true;
         if (requestOnUpdate) {
-            game->spawnQueue.push_back(SpawnRequest{kind::Glass, 0.f, 100.f, kind::NoPayload, nullptr});
+            game->spawn(SpawnRequest{kind::Glass, 0.f, 100.f, kind::NoPayload, nullptr});
             requestOnUpdate = false;
         }
         Thing::update(dt);

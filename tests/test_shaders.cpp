@@ -1,5 +1,5 @@
 // Each fragment shader, drawn over a one-pixel texture of known colour and read back.
-#include "app/Shaders.h"
+#include "session/Shaders.h"
 
 #include <SFML/Graphics.hpp>
 #include <gtest/gtest.h>

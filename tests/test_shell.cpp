@@ -1,7 +1,6 @@
 // The frame loop over the screens, driven frame by frame in a private copy of the game folder.
 #include "app/Display.h"
 #include "app/GameShell.h"
-#include "app/ProcessState.h"
 #include "menus/LeaderboardScreen.h"
 #include "menus/ScreenFlow.h"
 #include "menus/TitleMenu.h"

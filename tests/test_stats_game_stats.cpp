@@ -1,7 +1,6 @@
 // GameStats: run submission rules, downloaded views, row cleaning and the achievements it unlocks.
 #include "platform/GameStats.h"
 
-#include "app/ProcessState.h"
 #include "platform/OnlineService.h"
 
 #include <gtest/gtest.h>

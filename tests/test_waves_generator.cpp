@@ -1,6 +1,6 @@
 // Wave generation: choosing a record, the blend, level scaling, the pick ranges, and a walk
 // through every progress value a run reaches with the shipped wave file.
-#include "app/ProcessState.h"
+#include "world/Randomness.h"
 #include "waves/GameMode.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "waves/GameMode.h"
 
-#include "app/ProcessState.h"
-#include "session/GameStuff.h"
+#include "world/Randomness.h"
+#include "world/Session.h"
 #include "world/Player.h"
 
 #include <algorithm>
@@ -19,7 +19,7 @@ constexpr double AMBIENT_KIT_WAIT_PER_PROGRESS = 3.0999999046325684;
 constexpr uint32_t FULL_HEALTH = 3;
 } // namespace
 
-GameMode::GameMode(GameStuff* game, uint32_t awardsXp)
+GameMode::GameMode(Session* game, uint32_t awardsXp)
     : awardsXp(awardsXp), rng(clockSeed()), game(game)
 {
 }
@@ -51,7 +51,7 @@ void GameMode::request(Kind what, float angle, float value, Kind payload)
     req.value = value;
     req.payload = payload;
     req.requester = nullptr;
-    game->spawnQueue.push_back(req);
+    game->spawn(req);
 }
 
 void GameMode::update(float dt)
@@ -65,7 +65,7 @@ void GameMode::update(float dt)
         request(kind::Seed, static_cast<float>(angleDist(rng)) + 180.f, 0.f, kind::NoPayload);
     }
 
-    if (static_cast<uint32_t>(game->state) < static_cast<uint32_t>(SessionState::Playing) ||
+    if (static_cast<uint32_t>(game->runState()) < static_cast<uint32_t>(SessionState::Playing) ||
         progress < AMBIENT_KIT_PROGRESS)
         return;
     const Player* player = game->findPlayer();

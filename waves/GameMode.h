@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-class GameStuff;
+class Session;
 
 class GameMode {
 public:
-    explicit GameMode(GameStuff* game, uint32_t awardsXp = 0);
+    explicit GameMode(Session* game, uint32_t awardsXp = 0);
     GameMode(const GameMode&) = default;
     GameMode& operator=(const GameMode&) = delete;
 
@@ -43,7 +43,7 @@ public:
     std::mt19937 rng;
     std::uniform_int_distribution<int32_t> angleDist{0, 359};
     float kitTimer = 0.f;
-    GameStuff* game = nullptr;  // the session that owns the mode (not owned)
+    Session* game = nullptr;  // the session that owns the mode (not owned)
 
 protected:
     // Appends a request to the session's spawn queue; angles are the target polar angle + 180.
@@ -53,8 +53,8 @@ protected:
 class WaveMode : public GameMode {
 public:
     // The prototype every run copies: level 1, picks over [0, 2147483647], awards XP.
-    explicit WaveMode(GameStuff* game);
-    static std::unique_ptr<WaveMode> makePrototype(GameStuff* game);
+    explicit WaveMode(Session* game);
+    static std::unique_ptr<WaveMode> makePrototype(Session* game);
     // Copies every field, the engine state and the wave list; never the reload thread,
     // which is joined first so the list is complete.
     WaveMode(const WaveMode& other);

@@ -8,9 +8,9 @@ namespace {
 constexpr uint32_t AWARDS_XP = 1;
 } // namespace
 
-WaveMode::WaveMode(GameStuff* game) : GameMode(game, AWARDS_XP) {}
+WaveMode::WaveMode(Session* game) : GameMode(game, AWARDS_XP) {}
 
-std::unique_ptr<WaveMode> WaveMode::makePrototype(GameStuff* game)
+std::unique_ptr<WaveMode> WaveMode::makePrototype(Session* game)
 {
     return std::make_unique<WaveMode>(game);
 }

@@ -3,8 +3,7 @@
 #include "waves/GameMode.h"
 
 #include "audio/SessionAudio.h"
-#include "platform/GameStats.h"
-#include "session/GameStuff.h"
+#include "world/Session.h"
 #include "world/Player.h"
 
 #include <algorithm>
@@ -25,19 +24,12 @@ constexpr uint32_t FULL_HEALTH = 3;
 // Completing a wave this hard unlocks hard runs.
 constexpr float UNLOCK_DIFFICULTY = 0.5f;
 // The save record's kill counter of beaten bosses.
-constexpr int BOSS_KILL_SLOT = 7;
 constexpr Kind PLANT_OR_SEED = kind::PlantMask | kind::Seed;
 
 // Kinds compared as signed numbers: only a real creature kind lies above the seed's.
 bool isCreature(Kind k)
 {
     return static_cast<int64_t>(k) > static_cast<int64_t>(kind::Seed);
-}
-
-void unlock(GameStuff* game, const char* id)
-{
-    if (game->stats)
-        game->stats->unlockAchievement(id);
 }
 
 } // namespace
@@ -73,7 +65,7 @@ void WaveMode::endWave()
 
 void WaveMode::updateWaves(float dt)
 {
-    const auto& objects = game->objects;
+    const auto& objects = game->worldObjects();
     size_t first = objects.size();
     for (size_t i = 0; i < objects.size(); ++i) {
         if (objects[i]->kind & PLANT_OR_SEED) {
@@ -197,11 +189,8 @@ void WaveMode::startBoss()
     phase = BossNut;
     const float r = static_cast<float>(angleDist(rng));
     request(kind::BossNut, r + 180.f + playerAngle() + 90.f + 180.f);  // lands 90 degrees ahead
-    game->camera.shake();
-    GameStuff* session = game;
-    session->progressTip.setAnimationNamed("hud/bar_pr_tip_fill", [session] {
-        session->progressTip.setAnimationNamed("hud/bar_pr_tip_b");
-    });
+    game->shake();
+    game->bossComing();
 }
 
 void WaveMode::updateBossNut(float dt)
@@ -215,7 +204,7 @@ void WaveMode::updateBossNut(float dt)
     const float b = r + 300.f + playerAngle() + 180.f;
     request(kind::TentacleHead, b);
     request(kind::TentacleHead, b + 180.f);  // the two heads stand opposite each other
-    game->camera.shake();
+    game->shake();
     angleDist = std::uniform_int_distribution<int32_t>(-TENTACLE_SPREAD, TENTACLE_SPREAD);
 }
 
@@ -232,7 +221,7 @@ void WaveMode::updateTentacles(float dt)
         return;
     }
     phase = FinalCheck;
-    game->camera.shake();
+    game->shake();
 }
 
 void WaveMode::finalCheck(float dt)
@@ -241,8 +230,7 @@ void WaveMode::finalCheck(float dt)
         updateTentacles(dt);
         return;
     }
-    game->settings.kills[BOSS_KILL_SLOT] += 1;
-    game->settings.changed = true;
+    game->bossBeaten();
     phase = Complete;
 
     if (currentLevel > 1.f) {
@@ -250,20 +238,16 @@ void WaveMode::finalCheck(float dt)
         restart(false);
         phase = Waves;
         currentLevel += 1.f;
-        unlock(game, "HARD_COMPLETE");
+        game->unlockAchievement("HARD_COMPLETE");
         return;
     }
-    unlock(game, "STORY_COMPLETE");
-    if (game->audio)
-        game->audio->finishMusic();
-    game->state = SessionState::RunOver;
-    if (Player* player = game->findPlayer())
-        player->victoryPending = true;
+    game->unlockAchievement("STORY_COMPLETE");
+    game->storyWon();
 }
 
 void WaveMode::healthKitRule(float dt)
 {
-    if (game->state != SessionState::Playing) {
+    if (game->runState() != SessionState::Playing) {
         kitTimer = 0.f;
         return;
     }
@@ -284,12 +268,6 @@ void WaveMode::hardModeUnlockCheck()
 {
     if (!hasCurrentWave())
         return;
-    const Wave& wave = waveList[static_cast<size_t>(currentWave)];
-    SaveData& save = game->settings;
-    if (wave.difficulty.first >= UNLOCK_DIFFICULTY && !save.endlessUnlocked) {
-        unlock(game, "UNLOCKED_ENDLESS");
-        save.endlessUnlocked = true;
-        save.changed = true;
-        save.save();
-    }
+    if (waveList[static_cast<size_t>(currentWave)].difficulty.first >= UNLOCK_DIFFICULTY)
+        game->hardWaveReached();
 }

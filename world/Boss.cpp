@@ -1,7 +1,7 @@
 #include "world/Boss.h"
 
 #include "audio/SessionAudio.h"
-#include "session/GameStuff.h"
+#include "world/Session.h"
 #include "world/Player.h"
 
 #include <algorithm>
@@ -50,7 +50,7 @@ void stand(Thing& thing, float angle, float radius)
     thing.move(0.f, 0.f);
 }
 
-void ask(GameStuff* game, Kind what, float angle, float value, Kind payload = kind::NoPayload)
+void ask(Session* game, Kind what, float angle, float value, Kind payload = kind::NoPayload)
 {
     if (!game)
         return;
@@ -59,24 +59,24 @@ void ask(GameStuff* game, Kind what, float angle, float value, Kind payload = ki
     request.angle = angle;
     request.value = value;
     request.payload = payload;
-    game->spawnQueue.push_back(request);
+    game->spawn(request);
 }
 
-void playOnce(GameStuff* game, const char* name)
+void playOnce(Session* game, const char* name)
 {
-    if (game && game->audio)
-        game->audio->playOneShot(name);
+    if (game && game->sounds())
+        game->sounds()->playOneShot(name);
 }
 
-bool nutPresent(const GameStuff* game) { return game && boss::present(*game, kind::BossNut); }
+bool nutPresent(const Session* game) { return game && boss::present(*game, kind::BossNut); }
 } // namespace
 
 namespace boss {
-bool present(const GameStuff& game, Kind mask)
+bool present(const Session& game, Kind mask)
 {
     // A part whose nut was removed earlier in this pass must not wait a frame for the list's
     // compaction: removed entries no longer count.
-    for (const auto& entry : game.objects)
+    for (const auto& entry : game.worldObjects())
         if (entry && !entry->removed && (entry->kind & mask))
             return true;
     return false;
@@ -85,7 +85,7 @@ bool present(const GameStuff& game, Kind mask)
 
 // ---------------------------------------------------------------- BossNut
 
-BossNut::BossNut(GameStuff* owner, float angle) : Thing(owner)
+BossNut::BossNut(Session* owner, float angle) : Thing(owner)
 {
     kind = kind::BossNut;
     idleAnim = game->findAnimation("plant/boss/headcase_big_idle");
@@ -130,7 +130,7 @@ void BossNut::update(float dt)
 void BossNut::cactusStep()
 {
     // Cacti stand together in the list (it is sorted by kind): count the run from the first.
-    const auto& list = game->objects;
+    const auto& list = game->worldObjects();
     uint32_t inRow = 0;
     bool started = false;
     for (const auto& entry : list) {
@@ -145,7 +145,7 @@ void BossNut::cactusStep()
     if (inRow > CACTUS_LIMIT)
         return;
     std::uniform_real_distribution<float> spread(-CACTUS_SPREAD, CACTUS_SPREAD);
-    const float d = spread(game->random);
+    const float d = spread(game->randomness().world);
     ask(game, kind::Cactus, polar().first + d + HALF_TURN, radius);
     cactusTimer = 0.f;
 }
@@ -168,11 +168,11 @@ void BossNut::pop()
         if (health == 0) {
             game->onKill();
             playOnce(game, POP_SOUND);
-            game->camera.shake();
+            game->shake();
             die();
             return;
         }
-        game->camera.shake();
+        game->shake();
     } else if (Player* player = game->findPlayer()) {
         if (player->combo > CLOSED_COMBO_CAP)
             player->combo = CLOSED_COMBO_CAP;
@@ -183,7 +183,7 @@ void BossNut::pop()
 
 // ---------------------------------------------------------------- Bramble
 
-Bramble::Bramble(GameStuff* owner, float angle) : Thing(owner)
+Bramble::Bramble(Session* owner, float angle) : Thing(owner)
 {
     kind = kind::Bramble;
     stompProof = true;
@@ -206,7 +206,7 @@ void Bramble::update(float dt)
 
 // ---------------------------------------------------------------- BossRoot
 
-BossRoot::BossRoot(GameStuff* owner, float angle) : Thing(owner)
+BossRoot::BossRoot(Session* owner, float angle) : Thing(owner)
 {
     kind = kind::BossRoot;
     setAnimation(game->findAnimation("plant/boss/headcase_big_root"));
@@ -227,7 +227,7 @@ void BossRoot::update(float dt)
 
 // ---------------------------------------------------------------- BossVineHead
 
-BossVineHead::BossVineHead(GameStuff* owner, float angle, bool lean) : Thing(owner)
+BossVineHead::BossVineHead(Session* owner, float angle, bool lean) : Thing(owner)
 {
     kind = kind::BossVineHead;
     stompProof = true;
@@ -242,7 +242,7 @@ BossVineHead::BossVineHead(GameStuff* owner, float angle, bool lean) : Thing(own
 
 void BossVineHead::update(float dt)
 {
-    if (!nutPresent(game) || game->state == SessionState::RunOver) {
+    if (!nutPresent(game) || game->runState() == SessionState::RunOver) {
         die();
         return;
     }
@@ -302,7 +302,7 @@ void BossVineHead::rest()
     die();
     // Every stem withers with it; the list keeps them together (sorted by kind).
     bool started = false;
-    for (const auto& entry : game->objects) {
+    for (const auto& entry : game->worldObjects()) {
         if (entry && entry->kind == kind::BossStem) {
             started = true;
             entry->die();
@@ -336,7 +336,7 @@ void BossVineHead::layStems(float a0, float r0)
 
 // ---------------------------------------------------------------- BossStem
 
-BossStem::BossStem(GameStuff* owner, PolarPair place) : Thing(owner)
+BossStem::BossStem(Session* owner, PolarPair place) : Thing(owner)
 {
     kind = kind::BossStem;
     setAnimation(game->findAnimation("plant/boss/vine_blob"));
@@ -348,13 +348,13 @@ BossStem::BossStem(GameStuff* owner, PolarPair place) : Thing(owner)
 void BossStem::update(float dt)
 {
     stepAnimation(dt);
-    if (!nutPresent(game) || game->state == SessionState::RunOver)
+    if (!nutPresent(game) || game->runState() == SessionState::RunOver)
         die();
 }
 
 // ---------------------------------------------------------------- TentacleSegment
 
-TentacleSegment::TentacleSegment(GameStuff* owner, float angle, bool first) : Thing(owner), firstHead(first)
+TentacleSegment::TentacleSegment(Session* owner, float angle, bool first) : Thing(owner), firstHead(first)
 {
     kind = kind::TentacleSegment;
     setAnimation(game->findAnimation("plant/boss/vine_b"));
@@ -450,7 +450,7 @@ void TentacleSegment::sink(float dt)
 
 // ---------------------------------------------------------------- TentacleHead
 
-TentacleHead::TentacleHead(GameStuff* owner, float angle)
+TentacleHead::TentacleHead(Session* owner, float angle)
     : TentacleSegment(owner, angle, !(owner && boss::present(*owner, kind::TentacleHead)))
 {
     kind = kind::TentacleHead;
@@ -565,7 +565,7 @@ std::vector<Thing*> TentacleHead::children()
 
 // ---------------------------------------------------------------- Dolly
 
-Dolly::Dolly(GameStuff* owner, float angle) : Thing(owner)
+Dolly::Dolly(Session* owner, float angle) : Thing(owner)
 {
     kind = kind::Dolly;
     const Animation* fall = game->findAnimation("plant/boss/dolly_fall");
@@ -598,14 +598,14 @@ void Dolly::pop()
 {
     if (dying || removed)
         return;
-    game->camera.shake();
+    game->shake();
     die();
     playOnce(game, POP_SOUND);
 }
 
 // ---------------------------------------------------------------- BossNutShell
 
-BossNutShell::BossNutShell(GameStuff* owner, PolarPair place) : Thing(owner)
+BossNutShell::BossNutShell(Session* owner, PolarPair place) : Thing(owner)
 {
     kind = kind::BossNutShell;
     idleAnim = game->findAnimation("plant/boss/headcase_idle");

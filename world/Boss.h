@@ -12,7 +12,7 @@
 
 namespace boss {
 // Whether a living (not removed) object of one of these kinds is in the session's list.
-bool present(const GameStuff& game, Kind mask);
+bool present(const Session& game, Kind mask);
 } // namespace boss
 
 // The boss's heart. Closed it shrugs stomps off; every 2 s it opens, and a stomp on the open nut
@@ -33,7 +33,7 @@ public:
     static constexpr float VINE_OFFSET = 10.f;        // degrees from the nut to each vine head
 
     // Stands upright at polar angle `angle` (the request's angle), floating above the root.
-    BossNut(GameStuff* game, float angle);
+    BossNut(Session* game, float angle);
     // First frame: the entourage. Then the opening clock and the cactus clock.
     void update(float dt) override;
     // Open: one hit (the fourth kills it: kill step, "Plant/NPC_Pop", a shake, gone at once).
@@ -63,7 +63,7 @@ public:
     static constexpr float SPROUT_TIME = 0.56f;  // the hit shape rises one frame height in this time
 
     // Stands at angle - 180.
-    Bramble(GameStuff* game, float angle);
+    Bramble(Session* game, float angle);
     void update(float dt) override;
     // Stomps bounce off without harm to it.
     void pop() override {}
@@ -76,7 +76,7 @@ public:
 class BossRoot : public Thing {
 public:
     // Stands at polar angle `angle`.
-    BossRoot(GameStuff* game, float angle);
+    BossRoot(Session* game, float angle);
     void update(float dt) override;
     void pop() override {}
 };
@@ -99,7 +99,7 @@ public:
 
     // Stands at angle - 180, a frame height above the ground. `leanLeft`: it rises towards smaller
     // angles and charges only at a player on that side.
-    BossVineHead(GameStuff* game, float angle, bool leanLeft);
+    BossVineHead(Session* game, float angle, bool leanLeft);
     // Withers at once without a nut or once the run is over.
     void update(float dt) override;
     // Its tilt towards where it rises or aims.
@@ -125,7 +125,7 @@ private:
 class BossStem : public Thing {
 public:
     // Stands at place.first - 180 (the request carries the polar angle + 180).
-    BossStem(GameStuff* game, PolarPair place);
+    BossStem(Session* game, PolarPair place);
     void update(float dt) override;
     void pop() override {}
 };
@@ -151,7 +151,7 @@ public:
     static constexpr float LINK_OVERLAP = 0.8f;   // of a frame height, between links of the risen column
 
     // Stands at angle - 180 on the ground. `firstHead`: the chain hops towards smaller angles.
-    TentacleSegment(GameStuff* game, float angle, bool firstHead);
+    TentacleSegment(Session* game, float angle, bool firstHead);
     // Waits while its timer is negative, then animates and takes its state's step.
     void update(float dt) override;
     // Stomps bounce off without harm to it.
@@ -193,7 +193,7 @@ public:
     static constexpr float HALF_TURN_DRAWN = 180.f;
 
     // Stands at angle - 180; the first head in the world hops towards smaller angles.
-    TentacleHead(GameStuff* game, float angle);
+    TentacleHead(Session* game, float angle);
     // Grows a chain when it has none, takes its own step, then steps every segment. The chain is
     // only ever replaced here, never during another object's update.
     void update(float dt) override;
@@ -230,7 +230,7 @@ public:
     static constexpr float GONE_ABOVE = 100.f;  // gone once beyond 2R plus this
 
     // Stands at polar angle `angle`, half its height under the ground.
-    Dolly(GameStuff* game, float angle);
+    Dolly(Session* game, float angle);
     void update(float dt) override;
     // A shake, "Plant/NPC_Pop" and its death (no kill step).
     void pop() override;
@@ -245,7 +245,7 @@ public:
     static constexpr float CLOSE_AFTER_HIT = 0.5f;
 
     // Stands at place.first - 180, half its height above place.second.
-    BossNutShell(GameStuff* game, PolarPair place);
+    BossNutShell(Session* game, PolarPair place);
     void update(float dt) override;
     // "Plant/NPC_Invincible"; a hit on the open shell shuts it out of collisions until it closes.
     void pop() override;

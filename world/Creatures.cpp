@@ -1,9 +1,9 @@
 #include "world/Creatures.h"
 
-#include "app/ProcessState.h"
+#include "world/Randomness.h"
 #include "assets/Animation.h"
 #include "audio/SessionAudio.h"
-#include "session/GameStuff.h"
+#include "world/Session.h"
 #include "waves/GameMode.h"
 #include "world/Plants.h"
 #include "world/Player.h"
@@ -60,37 +60,30 @@ const char* const POLYLE_ANIM_NAMES[Polyle::AnimCount] = {
 
 void attachSound(Thing& thing, const char* name)
 {
-    if (thing.game && thing.game->audio)
-        thing.game->audio->attach(name, &thing, "", nullptr);
+    if (thing.game && thing.game->sounds())
+        thing.game->sounds()->attach(name, &thing, "", nullptr);
 }
 
 void stopSounds(Thing& thing)
 {
-    if (thing.game && thing.game->audio)
-        thing.game->audio->detach(&thing);
+    if (thing.game && thing.game->sounds())
+        thing.game->sounds()->detach(&thing);
 }
 
-bool oddCoin() { return std::rand() % 2 == 1; }
 
-void postAt(GameStuff& game, Kind what, float angle, float value)
+void postAt(Session& game, Kind what, float angle, float value)
 {
     SpawnRequest request;
     request.kind = what;
     request.angle = angle;
     request.value = value;
-    game.spawnQueue.push_back(request);
+    game.spawn(request);
 }
 } // namespace
 
-std::mt19937& seedPlantEngine()
-{
-    static std::mt19937 engine;  // seeded from the clock when the first random seed grows
-    return engine;
-}
-
 // ---------------------------------------------------------------- Seed
 
-Seed::Seed(GameStuff* owner, float angle, float height, Kind plant) : Thing(owner), payload(plant)
+Seed::Seed(Session* owner, float angle, float height, Kind plant) : Thing(owner), payload(plant)
 {
     kind = kind::Seed;
     const Animation* spawn = game->findAnimation("projectile/seed_spawn");
@@ -151,15 +144,16 @@ void Seed::land()
 
 Kind Seed::choosePlant()
 {
-    if (!game->seedRandomReady) {
-        seedPlantEngine().seed(clockSeed());
-        game->seedRandomReady = 1;
+    Randomness& random = game->randomness();
+    if (!random.seedPlantsSeeded) {
+        random.seedPlants.seed(clockSeed());
+        random.seedPlantsSeeded = true;
     }
     const double progress = game->modeProgress();
     const bool plumesCrowded = countFromFirst(*game, kind::Plume) >= PLUME_LIMIT;
     std::uniform_int_distribution<int> pick(0, PLANT_CHOICES - 1);
     for (int draws = 0; draws < MAX_PLANT_DRAWS; ++draws) {
-        const int i = pick(seedPlantEngine());
+        const int i = pick(random.seedPlants);
         if (progress < PLANT_TABLE[i].from)
             continue;
         if (i == PLUME_CHOICE && plumesCrowded)
@@ -196,7 +190,7 @@ void Seed::pop()
 
 // ---------------------------------------------------------------- Polyle
 
-Polyle::Polyle(GameStuff* owner, float angle) : Thing(owner)
+Polyle::Polyle(Session* owner, float angle) : Thing(owner)
 {
     kind = kind::Polyle;
     for (int i = 0; i < AnimCount; ++i)
@@ -211,7 +205,7 @@ Polyle::Polyle(GameStuff* owner, float angle) : Thing(owner)
     const float h = frameHeight();
     hitSize = h / POLYLE_HIT_START;
     hitOffset = -h / POLYLE_HIT_START;
-    sideways = oddCoin();
+    sideways = game->randomness().coin.flip();
     if (variedSizes(*game)) {
         const float f = randomSizeFactor();
         sprite.setScale(f, f);
@@ -338,7 +332,7 @@ void Polyle::pop()
 
 // ---------------------------------------------------------------- Plume
 
-Plume::Plume(GameStuff* owner, float angle) : Thing(owner)
+Plume::Plume(Session* owner, float angle) : Thing(owner)
 {
     const Animation* sprout = game->findAnimation("plant/plume_sprout");
     floatAnim = game->findAnimation("plant/plume_float");
@@ -371,7 +365,7 @@ void Plume::update(float dt)
         break;
     case Floating: {
         std::uniform_real_distribution<float> drift(PLUME_DRIFT_MIN, PLUME_DRIFT_MAX);
-        const float v = drift(game->random);
+        const float v = drift(game->randomness().world);
         if (radius < v + game->planetRadius() + PLUME_DRIFT_BASE)
             move(0.f, RISE_SPEED * dt);
         break;
@@ -418,7 +412,7 @@ void Plume::pop()
 
 // ---------------------------------------------------------------- Temper
 
-Temper::Temper(GameStuff* owner, float angle) : Thing(owner)
+Temper::Temper(Session* owner, float angle) : Thing(owner)
 {
     kind = kind::Temper;
     const Animation* sprout = game->findAnimation("plant/temper_sprout");
@@ -440,10 +434,10 @@ Temper::Temper(GameStuff* owner, float angle) : Thing(owner)
         sprite.setScale(f, f);
     }
     sprite.scale(-1.f, 1.f);
-    lowOrbit = oddCoin();
-    clockwise = oddCoin();
+    lowOrbit = game->randomness().coin.flip();
+    clockwise = game->randomness().coin.flip();
     std::uniform_real_distribution<float> orbitSpeed(TEMPER_SPEED_MIN, TEMPER_SPEED_MAX);
-    speed = orbitSpeed(game->random);
+    speed = orbitSpeed(game->randomness().world);
 }
 
 void Temper::update(float dt)

@@ -21,7 +21,7 @@ public:
     static constexpr uint32_t PLUME_LIMIT = 8;    // no random plume with this many entries from the first plume
 
     // Starts at radius R + height; `payload` is the plant to grow (kind::Seed: chosen at random).
-    Seed(GameStuff* game, float angle, float height, Kind payload);
+    Seed(Session* game, float angle, float height, Kind payload);
     void update(float dt) override;
     // Breaks the seed under a big combo; otherwise knocks it (clink) while it burrows or when
     // the previous knock has run out.
@@ -60,7 +60,7 @@ public:
     static constexpr float UPSIDE_DOWN_TIME = 0.25f;
     static constexpr float TRAIL_INTERVAL = 0.083333f;
 
-    Polyle(GameStuff* game, float angle);
+    Polyle(Session* game, float angle);
     void update(float dt) override;
     // Kill counter, its sounds stopped, then the common pop.
     void pop() override;
@@ -90,7 +90,7 @@ public:
     static constexpr uint32_t UNTOUCHABLE_FRAMES = 4;  // frames after the stomp before it collides again
     static constexpr float RISE_SPEED = 9.f;
 
-    Plume(GameStuff* game, float angle);
+    Plume(Session* game, float angle);
     void update(float dt) override;
     // First stomp: kill counter, pop sound, the player's reward (no run kill), bloat. Any
     // stomp while bloated only clinks.
@@ -118,7 +118,7 @@ public:
     static constexpr double SLOW_WIND_UP = 0.2;  // animation speed of a high orbit's burst wind-up
     static constexpr float SHOT_DROP = 3.f;
 
-    Temper(GameStuff* game, float angle);
+    Temper(Session* game, float angle);
     void update(float dt) override;
     // Animation speed back to normal, kill counter, then the common pop.
     void pop() override;
@@ -140,4 +140,3 @@ private:
 };
 
 // The engine random seeds draw their plants from; exposed so a test can fix its sequence.
-std::mt19937& seedPlantEngine();

@@ -1,7 +1,7 @@
 #include "world/Effects.h"
 
 #include "assets/Animation.h"
-#include "session/GameStuff.h"
+#include "world/Session.h"
 #include "world/Player.h"
 
 #include <cstdlib>
@@ -24,16 +24,10 @@ constexpr float BIG_CLOUD_SPEED = 1.5f;
 constexpr float SMALL_CLOUD_SPEED = 2.5f;
 constexpr float MOON_SPEED = -0.25f;
 
-std::mt19937& fumeEngine()
-{
-    static std::mt19937 engine;  // default seed: the scatter repeats between program runs
-    return engine;
-}
-
-float fumeDraw()
+float fumeDraw(Session& game)
 {
     std::uniform_real_distribution<float> scatter(-FUME_SCATTER, FUME_SCATTER);
-    return scatter(fumeEngine());
+    return scatter(game.randomness().fumeScatter);
 }
 
 void placeAndStand(Thing& thing, PolarPair place)
@@ -54,7 +48,7 @@ bool onLastFrame(const Thing& thing)
 }
 }
 
-FXDeath::FXDeath(GameStuff* owner, const Animation* animation, PolarPair place, Kind effectKind) : Thing(owner)
+FXDeath::FXDeath(Session* owner, const Animation* animation, PolarPair place, Kind effectKind) : Thing(owner)
 {
     kind = effectKind;
     setAnimation(animation, [this] { removed = true; });
@@ -62,7 +56,7 @@ FXDeath::FXDeath(GameStuff* owner, const Animation* animation, PolarPair place, 
     stepAnimation(0.f);
 }
 
-FxJump::FxJump(GameStuff* owner, const Animation* animation, PolarPair place, const Player* player) : Thing(owner)
+FxJump::FxJump(Session* owner, const Animation* animation, PolarPair place, const Player* player) : Thing(owner)
 {
     kind = kind::Dust;
     setAnimation(animation, [this] { removed = true; });
@@ -71,7 +65,7 @@ FxJump::FxJump(GameStuff* owner, const Animation* animation, PolarPair place, co
     stepAnimation(0.f);
 }
 
-FxTurn::FxTurn(GameStuff* owner, const Animation* animation, PolarPair place, const Player* player) : Thing(owner)
+FxTurn::FxTurn(Session* owner, const Animation* animation, PolarPair place, const Player* player) : Thing(owner)
 {
     kind = kind::Dust;
     setAnimation(animation);
@@ -87,16 +81,16 @@ void FxTurn::update(float dt)
         removed = true;
 }
 
-FxWalk::FxWalk(GameStuff* owner, const Animation* animation, PolarPair place, const Player* player)
+FxWalk::FxWalk(Session* owner, const Animation* animation, PolarPair place, const Player* player)
     : FxTurn(owner, animation, place, player)
 {
     kind = kind::WalkDust;
 }
 
-FXGlass::FXGlass(GameStuff* owner, PolarPair place) : Thing(owner)
+FXGlass::FXGlass(Session* owner, PolarPair place) : Thing(owner)
 {
     kind = kind::Glass;
-    setAnimationNamed(std::rand() % 2 == 0 ? "fx/shrapnel_big" : "fx/shrapnel_med");
+    setAnimationNamed(!game->randomness().coin.flip() ? "fx/shrapnel_big" : "fx/shrapnel_med");
     placeAndStand(*this, place);
     stepAnimation(0.f);
 }
@@ -109,11 +103,11 @@ void FXGlass::update(float dt)
         removed = true;
 }
 
-FXSmash::FXSmash(GameStuff* owner, float angle, bool) : Thing(owner)
+FXSmash::FXSmash(Session* owner, float angle, bool) : Thing(owner)
 {
     kind = kind::Smash;
     setAnimationNamed("projectile/drill_wave");
-    setPolarAt(angle + 180.f, owner ? owner->planetRadius() : GameStuff::NORMAL_PLANET_RADIUS);
+    setPolarAt(angle + 180.f, owner->planetRadius());
     stepAnimation(0.f);
 }
 
@@ -125,7 +119,7 @@ void FXSmash::update(float dt)
         removed = true;
 }
 
-FXTrail::FXTrail(GameStuff* owner, const Player* player, float time) : Thing(owner), runTime(time)
+FXTrail::FXTrail(Session* owner, const Player* player, float time) : Thing(owner), runTime(time)
 {
     kind = kind::Trail;
     if (player) {
@@ -159,7 +153,7 @@ char FXCombo::letterFor(uint32_t combo)
     return static_cast<char>(0x65 + (k % 5));
 }
 
-FXCombo::FXCombo(GameStuff* owner) : Thing(owner)
+FXCombo::FXCombo(Session* owner) : Thing(owner)
 {
     kind = kind::ComboBanner;
     const Player* player = owner ? owner->findPlayer() : nullptr;
@@ -172,7 +166,7 @@ FXCombo::FXCombo(GameStuff* owner) : Thing(owner)
 
 void FXCombo::update(float dt)
 {
-    if (!game || anim == game->assets.error()) {
+    if (!game || game->isFallback(anim)) {
         removed = true;
         return;
     }
@@ -184,7 +178,7 @@ void FXCombo::update(float dt)
     }
 }
 
-FxPlumeDeath::FxPlumeDeath(GameStuff* owner, const Animation* animation, PolarPair place) : Thing(owner)
+FxPlumeDeath::FxPlumeDeath(Session* owner, const Animation* animation, PolarPair place) : Thing(owner)
 {
     kind = kind::PlumeDeath;
     setAnimation(animation);
@@ -199,20 +193,20 @@ void FxPlumeDeath::update(float dt)
         removed = true;
 }
 
-FxFume::FxFume(GameStuff* owner, const Animation* animation, PolarPair place) : Thing(owner)
+FxFume::FxFume(Session* owner, const Animation* animation, PolarPair place) : Thing(owner)
 {
     kind = kind::Fume;
-    drift = fumeDraw();
+    drift = fumeDraw(*owner);
     setPolarFrom(place);
-    const float a = fumeDraw();
-    const float b = fumeDraw();
+    const float a = fumeDraw(*owner);
+    const float b = fumeDraw(*owner);
     move(a, b);
     setAnimation(animation);
     stepAnimation(0.f);
     hitSize = frameHeight() * FUME_HIT_START;
     collidable = true;
     stompProof = true;
-    const float level = owner ? owner->modeLevel() : 1.f;
+    const float level = owner->modeLevel();
     life = BASE_LIFE * (level > 2.f ? level : 1.f);
 }
 
@@ -231,7 +225,7 @@ void FxFume::update(float dt)
         removed = true;
 }
 
-Cloud::Cloud(GameStuff* owner, float angle, float radiusIn, const sf::Texture& texture, Kind variant) : Thing(owner)
+Cloud::Cloud(Session* owner, float angle, float radiusIn, const sf::Texture& texture, Kind variant) : Thing(owner)
 {
     kind = variant;
     sprite.setTexture(texture, true);
@@ -242,12 +236,12 @@ Cloud::Cloud(GameStuff* owner, float angle, float radiusIn, const sf::Texture& t
 
 void Cloud::update(float dt)
 {
-    const float hard = game && game->hardMode ? CLOUD_HARD_FACTOR : 1.f;
+    const float hard = game && game->hardRun() ? CLOUD_HARD_FACTOR : 1.f;
     move(hard * (kind == kind::CloudBig ? BIG_CLOUD_SPEED : SMALL_CLOUD_SPEED) * dt, 0.f);
     sprite.setScale(-1.f, 1.f);
 }
 
-Moon::Moon(GameStuff* owner, float angle, float radiusIn, const sf::Texture& texture)
+Moon::Moon(Session* owner, float angle, float radiusIn, const sf::Texture& texture)
     : Cloud(owner, angle, radiusIn, texture, kind::Moon)
 {
 }

@@ -12,33 +12,33 @@ class Player;
 // A one-pass animation (dust puffs, trails, impacts, the hurt burst), removed when it ends.
 class FXDeath : public Thing {
 public:
-    FXDeath(GameStuff* game, const Animation* animation, PolarPair place, Kind effectKind);
+    FXDeath(Session* game, const Animation* animation, PolarPair place, Kind effectKind);
 };
 
 // Jump and double-jump dust at the player's feet, mirrored with the player.
 class FxJump : public Thing {
 public:
-    FxJump(GameStuff* game, const Animation* animation, PolarPair place, const Player* player);
+    FxJump(Session* game, const Animation* animation, PolarPair place, const Player* player);
 };
 
 // Turn dust: a little lower than the feet, removed on its last frame.
 class FxTurn : public Thing {
 public:
-    FxTurn(GameStuff* game, const Animation* animation, PolarPair place, const Player* player);
+    FxTurn(Session* game, const Animation* animation, PolarPair place, const Player* player);
     void update(float dt) override;
 };
 
 // Walking dust, like the turn dust.
 class FxWalk : public FxTurn {
 public:
-    FxWalk(GameStuff* game, const Animation* animation, PolarPair place, const Player* player);
+    FxWalk(Session* game, const Animation* animation, PolarPair place, const Player* player);
 };
 
 // Shrapnel that lingers for a while.
 class FXGlass : public Thing {
 public:
     static constexpr float LIFE = 2.25f;
-    FXGlass(GameStuff* game, PolarPair place);
+    FXGlass(Session* game, PolarPair place);
     void update(float dt) override;
     float age = 0.f;
 };
@@ -47,7 +47,7 @@ public:
 class FXSmash : public Thing {
 public:
     static constexpr float LIFE = 0.5f;
-    FXSmash(GameStuff* game, float angle, bool flag);
+    FXSmash(Session* game, float angle, bool flag);
     void update(float dt) override;
     float drawRotation() const override { return 180.f; }
     float age = 0.f;
@@ -57,7 +57,7 @@ public:
 class FXTrail : public Thing {
 public:
     static constexpr float LIFE_PER_COMBO = 0.0125f;
-    FXTrail(GameStuff* game, const Player* player, float runTime);
+    FXTrail(Session* game, const Player* player, float runTime);
     void update(float dt) override;
     float combo = 0.f;
     float runTime = 0.f;
@@ -67,7 +67,7 @@ public:
 // The combo banner that rises beside the player every five stomps.
 class FXCombo : public Thing {
 public:
-    explicit FXCombo(GameStuff* game);
+    explicit FXCombo(Session* game);
     void update(float dt) override;
     // The banner letter for a combo count: a at 5, b at 10 ... k at 55, then e to i in turn.
     static char letterFor(uint32_t combo);
@@ -77,7 +77,7 @@ public:
 // The plume's burst cloud, removed on its last frame.
 class FxPlumeDeath : public Thing {
 public:
-    FxPlumeDeath(GameStuff* game, const Animation* animation, PolarPair place);
+    FxPlumeDeath(Session* game, const Animation* animation, PolarPair place);
     void update(float dt) override;
 };
 
@@ -85,7 +85,8 @@ public:
 class FxFume : public Thing {
 public:
     static constexpr float BASE_LIFE = 6.f;
-    FxFume(GameStuff* game, const Animation* animation, PolarPair place);
+    // `game` is never null: the fume's scatter is drawn from its engines.
+    FxFume(Session* game, const Animation* animation, PolarPair place);
     void update(float dt) override;
     float drawRotation() const override { return spin; }
     float age = 0.f;
@@ -97,13 +98,13 @@ public:
 // A cloud of the sky, drifting round the planet; its kind is its variant (1 big, 2 small).
 class Cloud : public Thing {
 public:
-    Cloud(GameStuff* game, float angle, float radius, const sf::Texture& texture, Kind variant);
+    Cloud(Session* game, float angle, float radius, const sf::Texture& texture, Kind variant);
     void update(float dt) override;
 };
 
 // The moon creeps slowly the other way.
 class Moon : public Cloud {
 public:
-    Moon(GameStuff* game, float angle, float radius, const sf::Texture& texture);
+    Moon(Session* game, float angle, float radius, const sf::Texture& texture);
     void update(float dt) override;
 };

@@ -2,7 +2,7 @@
 
 #include "assets/Animation.h"
 #include "audio/SessionAudio.h"
-#include "session/GameStuff.h"
+#include "world/Session.h"
 #include "world/Player.h"
 
 #include <algorithm>
@@ -40,26 +40,14 @@ const char* const FIRE_SOUND = "Plant/Bulb_Fire";
 
 void attachSound(Thing& thing, const char* name)
 {
-    if (thing.game && thing.game->audio)
-        thing.game->audio->attach(name, &thing, "", nullptr);
-}
-
-std::mt19937& bulbEngine()
-{
-    static std::mt19937 engine;  // default seed: the delays repeat between program runs
-    return engine;
-}
-
-std::mt19937& cactusEngine()
-{
-    static std::mt19937 engine;  // default seed, apart from the bulb's
-    return engine;
+    if (thing.game && thing.game->sounds())
+        thing.game->sounds()->attach(name, &thing, "", nullptr);
 }
 
 // The player when the run is being played, else null.
-Player* playingPlayer(GameStuff* game)
+Player* playingPlayer(Session* game)
 {
-    if (!game || game->state != SessionState::Playing)
+    if (!game || game->runState() != SessionState::Playing)
         return nullptr;
     return game->findPlayer();
 }
@@ -84,13 +72,12 @@ float crowdingPace(uint32_t entries, uint32_t threshold, float span, float floor
     return (1.f - t) + t * floor;
 }
 
-void countKill(GameStuff& game, CounterIndex index)
+void countKill(Session& game, CounterIndex index)
 {
-    game.settings.kills[index] += 1;
-    game.settings.changed = true;
+    game.creatureKilled(index);
 }
 
-bool variedSizes(const GameStuff& game) { return game.modeLevel() > VARIED_SIZE_LEVEL; }
+bool variedSizes(const Session& game) { return game.modeLevel() > VARIED_SIZE_LEVEL; }
 
 float passDuration(const Animation* animation)
 {
@@ -118,12 +105,12 @@ void post(Thing& from, Kind what, float value, Thing* requester)
     request.value = value;
     request.payload = kind::NoPayload;
     request.requester = requester;
-    from.game->spawnQueue.push_back(request);
+    from.game->spawn(request);
 }
 
-uint32_t countFromFirst(const GameStuff& game, Kind mask)
+uint32_t countFromFirst(const Session& game, Kind mask)
 {
-    const auto& list = game.objects;
+    const auto& list = game.worldObjects();
     for (size_t i = 0; i < list.size(); ++i) {
         if (!list[i])
             return 0;
@@ -146,7 +133,6 @@ float wrapHalfTurn(float degrees)
     return degrees;
 }
 
-bool evenCoin() { return std::rand() % 2 == 0; }
 
 } // namespace creature
 
@@ -154,7 +140,7 @@ using namespace creature;
 
 // ---------------------------------------------------------------- Acorn
 
-Acorn::Acorn(GameStuff* owner, float angle, float startRadius) : Thing(owner)
+Acorn::Acorn(Session* owner, float angle, float startRadius) : Thing(owner)
 {
     kind = kind::Acorn;
     sproutAnim = game->findAnimation("plant/acon_sprout");
@@ -193,7 +179,7 @@ void Acorn::walkScale() { sprite.setScale(facing ? -size : size, size); }
 void Acorn::update(float dt)
 {
     stepAnimation(dt);
-    if (game->state == SessionState::RunOver) {
+    if (game->runState() == SessionState::RunOver) {
         state = Resting;
         setAnimation(idleAnim);
     }
@@ -224,8 +210,8 @@ void Acorn::update(float dt)
 void Acorn::pop()
 {
     countKill(*game, AcornCounter);
-    if (game->audio)
-        game->audio->detach(this);
+    if (game->sounds())
+        game->sounds()->detach(this);
     attachSound(*this, ACORN_DEATH_SOUND);
     Thing::pop();
 }
@@ -235,10 +221,10 @@ void Acorn::pop()
 float Bulb::drawFireDelay()
 {
     std::uniform_real_distribution<float> delay(BULB_DELAY_MIN, BULB_DELAY_MAX);
-    return delay(bulbEngine());
+    return delay(game->randomness().bulbDelays);
 }
 
-Bulb::Bulb(GameStuff* owner, float angle) : Thing(owner)
+Bulb::Bulb(Session* owner, float angle) : Thing(owner)
 {
     kind = kind::Bulb;
     const Animation* sprout = game->findAnimation("plant/bulb_sprout");
@@ -256,7 +242,7 @@ Bulb::Bulb(GameStuff* owner, float angle) : Thing(owner)
         const float f = randomSizeFactor();
         sprite.setScale(f, f);
     }
-    facing = evenCoin();
+    facing = !game->randomness().coin.flip();
     if (!facing)
         sprite.setScale(-std::fabs(sprite.getScale().x), sprite.getScale().y);
     fireDelay = drawFireDelay();
@@ -327,7 +313,7 @@ void Bulb::pop()
 
 // ---------------------------------------------------------------- Cactus
 
-Cactus::Cactus(GameStuff* owner, float angle) : Thing(owner)
+Cactus::Cactus(Session* owner, float angle) : Thing(owner)
 {
     kind = kind::Cactus;
     const Animation* sprout = game->findAnimation("plant/peash_sprout");
@@ -353,14 +339,14 @@ Cactus::Cactus(GameStuff* owner, float angle) : Thing(owner)
 float Cactus::drawJump(const float* playerAngle) const
 {
     std::uniform_real_distribution<float> jump(-JUMP_RANGE, JUMP_RANGE);
-    float d = jump(cactusEngine());
+    float d = jump(game->randomness().cactusJumps);
     if (!playerAngle)
         return d;
     const float here = polar().first;
     // How far the new place would be from the player, signed, in [-180, 180].
     auto gap = [&] { return wrapHalfTurn(std::fmod(here + d - *playerAngle, FULL_TURN)); };
     for (int draws = 1; draws < MAX_JUMP_DRAWS && std::fabs(gap()) < PLAYER_CLEARANCE; ++draws)
-        d = jump(cactusEngine());
+        d = jump(game->randomness().cactusJumps);
     const float g = gap();
     if (std::fabs(g) < PLAYER_CLEARANCE) {
         // Out of luck: land just clear of the player, on whichever side stays within reach.
@@ -426,7 +412,7 @@ void Cactus::pop()
 
 // ---------------------------------------------------------------- Scrub
 
-Scrub::Scrub(GameStuff* owner, float angle) : Thing(owner)
+Scrub::Scrub(Session* owner, float angle) : Thing(owner)
 {
     kind = kind::Scrub;
     const Animation* sprout = game->findAnimation("plant/scrub_sprout");
@@ -441,7 +427,7 @@ Scrub::Scrub(GameStuff* owner, float angle) : Thing(owner)
     const float h = frameHeight();
     hitSize = h / SCRUB_HIT_START;
     hitOffset = -h / SCRUB_HIT_START;
-    facing = evenCoin();
+    facing = !game->randomness().coin.flip();
     if (!facing)
         sprite.setScale(-1.f, 1.f);
     waitDelay = drawWait();
@@ -450,7 +436,7 @@ Scrub::Scrub(GameStuff* owner, float angle) : Thing(owner)
 float Scrub::drawWait()
 {
     std::uniform_real_distribution<float> wait(SCRUB_WAIT_MIN, SCRUB_WAIT_MAX);
-    return wait(game->random);
+    return wait(game->randomness().world);
 }
 
 void Scrub::decide()

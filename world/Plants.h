@@ -20,9 +20,9 @@ enum CounterIndex : int {
 // `floor`, which it reaches `span` entries further on.
 float crowdingPace(uint32_t entries, uint32_t threshold, float span, float floor);
 // One more kill of this creature in the save record, marked for the next save point.
-void countKill(GameStuff& game, CounterIndex index);
+void countKill(Session& game, CounterIndex index);
 // Whether the run's level asks for randomly sized creatures.
-bool variedSizes(const GameStuff& game);
+bool variedSizes(const Session& game);
 // Seconds one pass of the animation lasts (0 without one).
 float passDuration(const Animation* animation);
 bool onLastFrame(const Thing& thing);
@@ -31,7 +31,7 @@ void stand(Thing& thing, float angle, float radius);
 // Appends a request at the object's own place (its polar angle + 180, which placement turns back).
 void post(Thing& from, Kind what, float value, Thing* requester = nullptr);
 // Entries of the session's list from the first one sharing a bit with `mask` to the end.
-uint32_t countFromFirst(const GameStuff& game, Kind mask);
+uint32_t countFromFirst(const Session& game, Kind mask);
 // A difference of angles brought into [-180, 180] by one turn either way.
 float wrapHalfTurn(float degrees);
 // The process-wide coin: an even std::rand() result.
@@ -46,7 +46,7 @@ public:
     enum State : uint32_t { Walking = 0, TurningBack = 1, Sprouting = 2, Resting = 3 };
     static constexpr float WALK_SPEED = 36.f;  // degrees per second at size 1
 
-    Acorn(GameStuff* game, float angle, float radius);
+    Acorn(Session* game, float angle, float radius);
     // Sprouts, then walks or turns; rests once the run is over.
     void update(float dt) override;
     // Kill counter, its walking sound stopped, "Plant/Acon_Death", then the common pop.
@@ -77,7 +77,7 @@ public:
     static constexpr uint32_t FIRE_FRAME = 6;   // shots leave on the first frame past this one
     static constexpr int SHOTS = 5;
 
-    Bulb(GameStuff* game, float angle);
+    Bulb(Session* game, float angle);
     void update(float dt) override;
     void pop() override;  // kill counter, then the common pop
 
@@ -90,7 +90,7 @@ public:
     const Animation* fireAnim = nullptr;
 
     // The next pause between volleys, from a process-wide engine with the default seed.
-    static float drawFireDelay();
+    float drawFireDelay();
 
 private:
     // Fires once past the fire frame; on the last frame goes back to walking.
@@ -114,7 +114,7 @@ public:
     static constexpr float PLAYER_CLEARANCE = 25.f;
     static constexpr int MAX_JUMP_DRAWS = 16;
 
-    Cactus(GameStuff* game, float angle);
+    Cactus(Session* game, float angle);
     void update(float dt) override;
     void pop() override;  // kill counter, then the common pop
 
@@ -144,7 +144,7 @@ public:
     static constexpr float FIRE_TIME = 0.625f;
     static constexpr float SHOT_AT = 0.3125f;  // the shot leaves once this much is left
 
-    Scrub(GameStuff* game, float angle);
+    Scrub(Session* game, float angle);
     void update(float dt) override;
     void pop() override;  // kill counter, then the common pop
 

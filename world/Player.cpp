@@ -1,13 +1,10 @@
 #include "world/Player.h"
 
-#include "app/Camera.h"
-#include "app/InputState.h"
 #include "assets/Animation.h"
 #include "audio/SessionAudio.h"
-#include "platform/GameStats.h"
-#include "session/GameStuff.h"
-#include "session/RunRules.h"
 #include "world/Bullet.h"
+#include "world/Controls.h"
+#include "world/Session.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +69,6 @@ constexpr float KILL_BONUS_PER_COMBO = 0.1f;
 // Arrival, victory and death.
 constexpr float ARRIVE_SPIN = 11.25f;
 constexpr float ARRIVE_FALL = 200.f;
-constexpr float ARRIVE_CAMERA_MOVE = 0.5f;
 constexpr float VICTORY_POSE_DELAY = 0.75f;
 constexpr float VICTORY_LIFT = 10.f;
 constexpr float DEATH_DRIFT = 25.f;
@@ -86,9 +82,6 @@ constexpr float DRILL_RISE_HEIGHT = 150.f;
 constexpr float DRILL_RISE_SPEED = 150.f;
 constexpr float DRILL_DIVE_SPEED = 600.f;
 constexpr float DRILL_FAR_SIDE = 140.f;  // depth past the centre at which the dive turns over
-constexpr float DRILL_CAMERA_MOVE = 1.f;
-constexpr float DRILL_CAMERA_ZOOM = 3.f;
-constexpr float CAMERA_REST_ZOOM = 1.125f;
 constexpr float DRILL_EMERGE_HEIGHT = 100.f;
 constexpr float DRILL_EMERGE_SPEED = 200.f;
 constexpr float DRILL_EXIT_SPEED = 500.f;
@@ -104,7 +97,7 @@ constexpr float TRAIL_INTERVAL = 0.01f;
 constexpr float HALF_TURN = 180.f;
 } // namespace
 
-Player::Player(GameStuff* owner) : Thing(owner)
+Player::Player(Session* owner) : Thing(owner)
 {
     idleAnim = game->findAnimation("char_idle");
     walkAnim = game->findAnimation("char_walk");
@@ -126,15 +119,15 @@ float Player::angularVelocity() { return angularVel; }
 
 void Player::request(Kind requestKind, float angle, float value, Kind payload)
 {
-    game->spawnQueue.push_back(SpawnRequest{requestKind, angle, value, payload, nullptr});
+    game->spawn(SpawnRequest{requestKind, angle, value, payload, nullptr});
 }
 
 void Player::requestAtFeet(Kind requestKind) { request(requestKind, polar().first + HALF_TURN, radius); }
 
 void Player::playSound(const char* name, const char* parameter, float value)
 {
-    if (game->audio)
-        game->audio->playOneShot(name, parameter, value, false);
+    if (game->sounds())
+        game->sounds()->playOneShot(name, parameter, value, false);
 }
 
 void Player::update(float dt)
@@ -170,11 +163,7 @@ void Player::updateArriving(float dt)
     const float ground = game->planetRadius();
     if (radius >= ground)
         return;
-    Camera& camera = game->camera;
-    camera.moving = false;
-    camera.moveElapsed = 0.f;
-    camera.moveDuration = ARRIVE_CAMERA_MOVE;
-    camera.shake();
+    game->playerLanded();
     moveState = Grounded;
     playSound("Player/TouchdownMega");
     requestAtFeet(kind::ImpactDustBig);
@@ -210,12 +199,8 @@ void Player::updateDrillDive(float dt)
     if (radius < -(game->planetRadius() + DRILL_FAR_SIDE)) {
         if (radius < 0.f && !farSideReached) {
             const float theta = polar().first;
-            Camera& camera = game->camera;
-            camera.moveDuration = DRILL_CAMERA_MOVE;
             const sf::Vector2f offset(radius * std::cos(theta * DEG_TO_RAD), radius * std::sin(theta * DEG_TO_RAD));
-            camera.moveTo(offset, theta, [this] { emerge(); });
-            camera.moveEndZoom = DRILL_CAMERA_ZOOM;
-            game->passingThrough = true;
+            game->drillDiving(offset, theta, [this] { emerge(); });
             farSideReached = true;
             drillBlast();
         }
@@ -243,29 +228,19 @@ void Player::emerge()
 {
     move(HALF_TURN, -radius);
     moveState = DrillEmerge;
-    game->passingThrough = false;
-    GameStuff* session = game;
-    game->shieldFx.setAnimationNamed("fx/shield/drill_break", [session] {
-        const Player* player = session->findPlayer();
-        session->shieldFx.setAnimationNamed(rules::shieldRestingLook(player ? player->combo.get() : 0));
-    });
+    game->drillEmerged();
     canDoubleJump = true;
     angularVel = 0.f;
     radialVel = DRILL_EXIT_SPEED;
     blinkTime += DRILL_EXIT_BLINK;
     farSideReached = false;
-    Camera& camera = game->camera;
-    camera.moving = false;
-    camera.moveElapsed = 0.f;
-    // The dive's close-up must not carry over into the moves between screens.
-    camera.moveEndZoom = CAMERA_REST_ZOOM;
     drillBlast();
     request(kind::Smash, polar().first + HALF_TURN, DRILL_EXIT_SMASH_VALUE);
 }
 
 bool Player::jumpActive() const
 {
-    const InputState& input = game->input;
+    const Controls& input = game->controls();
     return input.jump.value > BUTTON_DOWN ||
            (input.vertical.value > UP_HELD && (input.vertical.change > UP_HELD || input.vertical.change == 0.f));
 }
@@ -273,12 +248,10 @@ bool Player::jumpActive() const
 void Player::startDrill(float dt)
 {
     drillCharge -= DRILL_COST;
-    if (combo > ULTRA_COMBO && game->stats)
-        game->stats->unlockAchievement("ULTRA_COMBO");
+    if (combo > ULTRA_COMBO)
+        game->unlockAchievement("ULTRA_COMBO");
     moveState = DrillRise;
-    GameStuff* session = game;
-    game->shieldFx.setAnimationNamed("fx/shield/drill_gain",
-                                     [session] { session->shieldFx.setAnimationNamed("fx/shield/drill_idle"); });
+    game->drillStarted();
     const float theta = polar().first;
     request(kind::Smash, theta - DRILL_SMASH_SPREAD + HALF_TURN, 0.f, kind::Seed);
     request(kind::Smash, theta + DRILL_SMASH_SPREAD + HALF_TURN, 0.f, kind::Acorn);
@@ -299,7 +272,7 @@ void Player::run(float dt)
         factor = ACCEL_FASTEST;
     }
     const bool airborneLook = animState == AnimLanding || animState == AnimJumping || animState == AnimFalling;
-    const float a = game->input.horizontal.value;
+    const float a = game->controls().horizontal.value;
     if (a > MOVE_DEADZONE) {
         if (angularVel >= 0.f) {
             if (!airborneLook)
@@ -506,9 +479,9 @@ void Player::collisionPass()
     hurtDamage = 0;
     // Every entry is tested, the newest (last) one included. Stomps only pop objects, which
     // never changes the list, but go by index all the same.
-    if (game->objects.size() > 1)
-        for (size_t i = 0; i < game->objects.size(); ++i)
-            collide(game->objects[i].get());
+    if (game->worldObjects().size() > 1)
+        for (size_t i = 0; i < game->worldObjects().size(); ++i)
+            collide(game->worldObjects()[i].get());
     if (hurtDamage != 0 && !stomped && stompGrace <= 0.f)
         hurt(hurtDamage, hurtBy);
 }
@@ -516,7 +489,7 @@ void Player::collisionPass()
 void Player::updateNormal(float dt)
 {
     const bool jumpNow = jumpActive();
-    if (game->input.action.value > BUTTON_DOWN && drillCharge >= DRILL_MIN_CHARGE) {
+    if (game->controls().action.value > BUTTON_DOWN && drillCharge >= DRILL_MIN_CHARGE) {
         startDrill(dt);
         return;
     }
@@ -562,8 +535,7 @@ void Player::collide(Thing* other)
         if (stomped)
             return;  // only the first stomp of a frame counts for the combo and the bounce
         comboAdd();
-        if (game->stats)
-            game->stats->bestCombo = std::max<uint32_t>(game->stats->bestCombo, combo);
+        game->comboReached(combo);
         if (combo > SPIN_COMBO) {
             setAnimation(spinAnim);
             if (combo % BANNER_EVERY == 0)
@@ -606,12 +578,8 @@ void Player::hurt(uint32_t damage, Kind byKind)
         health -= damage;
         playSound("Player/Hurt", "Health", static_cast<float>(health.get()));
         requestAtFeet(kind::HurtBurst);
-        if (health == 0) {
-            const int group = rules::deathIndexFor(byKind);
-            if (group >= 0)
-                game->settings.deaths[group] += 1;
-            game->settings.changed = true;
-        }
+        if (health == 0)
+            game->playerKilledBy(byKind);
     }
     blinkTime = combo >= QUICK_BLINK_COMBO ? BLINK_AFTER_HIT_COMBO : BLINK_AFTER_HIT;
     sprite.setColor(sf::Color::Transparent);
@@ -627,8 +595,8 @@ void Player::comboAdd()
     drillCharge += 1;
     combo += 1;
     if (combo > SPIN_COMBO) {
-        game->camera.shake();
-        game->input.rumble();
+        game->shake();
+        game->rumble();
     }
     if (combo > HEALING_COMBO && health < MAX_HEALTH)
         health += 1;
@@ -654,18 +622,18 @@ void Player::drillBlast()
 {
     const float theta = polar().first;
     uint32_t killed = 0;
-    for (auto& entry : game->objects) {
+    for (auto& entry : game->worldObjects()) {
         Thing* other = entry.get();
         // The dying count too (their death goes on as it was); the removed are already gone.
         if (!other || other == this || !kind::meetsPlayer(other->kind) || other->removed)
             continue;
         if (std::fabs(other->polar().first - theta) > DRILL_REACH)
             continue;
-        if (game->audio)
-            game->audio->detach(other);
+        if (game->sounds())
+            game->sounds()->detach(other);
         other->die();
-        game->camera.shake();
-        game->input.rumble();
+        game->shake();
+        game->rumble();
         ++killed;
     }
     combo += killed;

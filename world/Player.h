@@ -41,7 +41,7 @@ public:
         AnimTurning = 5, AnimVictory = 8,
     };
 
-    explicit Player(GameStuff* game);
+    explicit Player(Session* game);
 
     void update(float dt) override;
     float angularVelocity() override;

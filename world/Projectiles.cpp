@@ -2,8 +2,7 @@
 
 #include "assets/Animation.h"
 #include "audio/SessionAudio.h"
-#include "platform/GameStats.h"
-#include "session/GameStuff.h"
+#include "world/Session.h"
 #include "world/Plants.h"
 #include "world/Player.h"
 
@@ -25,16 +24,10 @@ constexpr float SPINE_HIT = 4.5f;
 constexpr float KIT_HIT = 1.5f;
 constexpr float SPINE_SIZE = 2.f;       // a sized spine is twice the random size factor
 
-std::mt19937& spreadEngine()
-{
-    static std::mt19937 engine;  // default seed: the spreads repeat between program runs
-    return engine;
-}
-
 void stopSounds(Thing& thing)
 {
-    if (thing.game && thing.game->audio)
-        thing.game->audio->detach(&thing);
+    if (thing.game && thing.game->sounds())
+        thing.game->sounds()->detach(&thing);
 }
 
 // Unit vector in place; a zero vector stays zero.
@@ -53,10 +46,10 @@ void normalise(float& x, float& y)
 float Projectile::drawSpread()
 {
     std::uniform_real_distribution<float> spread(-SPREAD, SPREAD);
-    return spread(spreadEngine());
+    return spread(game->randomness().shotSpread);
 }
 
-Projectile::Projectile(GameStuff* owner, PolarPair place) : Thing(owner)
+Projectile::Projectile(Session* owner, PolarPair place) : Thing(owner)
 {
     kind = kind::Projectile;
     setAnimation(game->findAnimation("projectile/pac_spawn"));
@@ -84,7 +77,7 @@ void Projectile::hit() { die(); }
 
 // ---------------------------------------------------------------- ProjectileH
 
-ProjectileH::ProjectileH(GameStuff* owner, PolarPair place) : Thing(owner)
+ProjectileH::ProjectileH(Session* owner, PolarPair place) : Thing(owner)
 {
     kind = kind::ProjectileH;
     forward = place.second != 0.f;
@@ -112,7 +105,7 @@ void ProjectileH::hit() { die(); }
 
 // ---------------------------------------------------------------- ProjectileTemper
 
-ProjectileTemper::ProjectileTemper(GameStuff* owner, PolarPair place, float angularValue) : Thing(owner)
+ProjectileTemper::ProjectileTemper(Session* owner, PolarPair place, float angularValue) : Thing(owner)
 {
     kind = kind::ProjectileTemper;
     setAnimation(game->findAnimation("projectile/pip_spin"));
@@ -142,7 +135,7 @@ void ProjectileTemper::hit() { die(); }
 
 // ---------------------------------------------------------------- Missile
 
-Missile::Missile(GameStuff* owner, float angle) : Thing(owner)
+Missile::Missile(Session* owner, float angle) : Thing(owner)
 {
     kind = kind::Missile;
     setAnimation(game->findAnimation("projectile/spine_spin"));
@@ -158,8 +151,8 @@ Missile::Missile(GameStuff* owner, float angle) : Thing(owner)
         sprite.setScale(f, f);
     }
     sprite.scale(-SHOT_SCALE, SHOT_SCALE);
-    if (game->audio)
-        game->audio->attach("Plant/Missile_Alert", this, "MissileAlive", &alive);
+    if (game->sounds())
+        game->sounds()->attach("Plant/Missile_Alert", this, "MissileAlive", &alive);
     const float level = game->modeLevel();
     lifetime = LIFETIME * (variedSizes(*game) ? level : 1.f);
 }
@@ -216,7 +209,7 @@ void Missile::hit() { burst(); }
 
 // ---------------------------------------------------------------- HealthKit
 
-HealthKit::HealthKit(GameStuff* owner, PolarPair place) : Thing(owner)
+HealthKit::HealthKit(Session* owner, PolarPair place) : Thing(owner)
 {
     kind = kind::HealthKit;
     setAnimation(game->findAnimation("projectile/hkit_spin"));
@@ -225,8 +218,8 @@ HealthKit::HealthKit(GameStuff* owner, PolarPair place) : Thing(owner)
     stepAnimation(0.f);
     hitSize = frameHeight() / KIT_HIT;
     sprite.setScale(-1.f, 1.f);
-    if (game->audio)
-        game->audio->attach("HealthkitFall", this, "", nullptr);
+    if (game->sounds())
+        game->sounds()->attach("HealthkitFall", this, "", nullptr);
 }
 
 void HealthKit::update(float dt)
@@ -235,8 +228,7 @@ void HealthKit::update(float dt)
     const float p = static_cast<float>(game->modeProgress());
     move(0.f, -FALL_SPEED * ((1.f - p) + LATE_FALL_FACTOR * p) * dt);
     if (radius <= game->planetRadius()) {
-        if (game->stats)
-            game->stats->kitsMissed += 1;
+        game->kitMissed();
         deathAnim = game->findAnimation("projectile/hkit_death");
         die();
         stopSounds(*this);
@@ -252,11 +244,10 @@ void HealthKit::pop()
             player->health += 1;
     // The falling sound stops first, so that it cannot take the pickup sound with it.
     stopSounds(*this);
-    if (game->audio) {
-        game->audio->attach("Plant/NPC_POP", this, "", nullptr);
-        game->audio->playOneShot("Player/Heal", "", 0.f, false);
+    if (game->sounds()) {
+        game->sounds()->attach("Plant/NPC_POP", this, "", nullptr);
+        game->sounds()->playOneShot("Player/Heal", "", 0.f, false);
     }
-    if (game->stats)
-        game->stats->kitsCaught += 1;
+    game->kitCaught();
     die();
 }

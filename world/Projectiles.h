@@ -19,7 +19,7 @@ public:
 
     // place = (angle, base angular speed); placed with setPolar only, so the first move puts it
     // at polar angle angle - 180.
-    Projectile(GameStuff* game, PolarPair place);
+    Projectile(Session* game, PolarPair place);
     // Flies its arc; bursts (no pop) on the ground or far up in the sky.
     void update(float dt) override;
     void hit() override;
@@ -30,7 +30,7 @@ public:
     float spin = 0.f;  // angularSpeed less the base: the faster it flies off, the more it spins
 
     // The random part of a shot's speed, from a process-wide engine with the default seed.
-    static float drawSpread();
+    float drawSpread();
 };
 
 // The scrub's shot: rolls 51 degrees along the ground, then bursts.
@@ -44,7 +44,7 @@ public:
     static constexpr float BACKWARD_START = -10.f;
 
     // place = (angle, forward value): a value other than 0 rolls towards larger angles.
-    ProjectileH(GameStuff* game, PolarPair place);
+    ProjectileH(Session* game, PolarPair place);
     void update(float dt) override;
     void hit() override;
 
@@ -61,7 +61,7 @@ public:
     static constexpr float TRAIL_INTERVAL = 0.2f;
 
     // place = (angle, radius); angularValue: the firing temper's speed, 0 for none.
-    ProjectileTemper(GameStuff* game, PolarPair place, float angularValue);
+    ProjectileTemper(Session* game, PolarPair place, float angularValue);
     // Falls; bursts (no pop) on the ground.
     void update(float dt) override;
     void hit() override;
@@ -81,7 +81,7 @@ public:
     static constexpr float CLIMB_DAMPING = 0.95f;  // keeps the homing spine from climbing away
     static constexpr float LIFETIME = 3.8f;        // seconds, times the level in hard runs
 
-    Missile(GameStuff* game, float angle);
+    Missile(Session* game, float angle);
     void update(float dt) override;
     // Stops the alert sound, plays the death animation and keeps flying meanwhile.
     void updateDying(float dt) override;
@@ -109,7 +109,7 @@ public:
     static constexpr uint32_t MAX_HEALTH = 3;
 
     // place = (angle, radius); the dispatch gives R + 120.
-    HealthKit(GameStuff* game, PolarPair place);
+    HealthKit(Session* game, PolarPair place);
     // Falls; on the ground it counts as missed and bursts with "projectile/hkit_death".
     void update(float dt) override;
     // The player landed on it: heals below full health, counts as caught, bursts. The run's

@@ -2,7 +2,7 @@
 
 #include "assets/Animation.h"
 #include "audio/SessionAudio.h"
-#include "session/GameStuff.h"
+#include "world/Session.h"
 
 #include <cmath>
 #include <random>
@@ -13,13 +13,13 @@ constexpr float HALF_TURN = 360.f;
 constexpr float ANGULAR_HIT_SCALE = 0.45f; // degrees of rim per unit of hit size
 }
 
-Thing::Thing(GameStuff* owner) : game(owner) {}
+Thing::Thing(Session* owner) : game(owner) {}
 
 Thing::~Thing()
 {
     // A sound may outlive its emitter (a pop as the plant vanishes); it stays where it was.
-    if (game && game->audio)
-        game->audio->orphan(this);
+    if (game && game->sounds())
+        game->sounds()->orphan(this);
 }
 
 void Thing::setPolar(float& angle, float& newRadius)
@@ -33,8 +33,8 @@ void Thing::setPolar(float& angle, float& newRadius)
 void Thing::pop()
 {
     if (game) {
-        if (game->audio)
-            game->audio->attach("Plant/NPC_Pop", this, "", nullptr);
+        if (game->sounds())
+            game->sounds()->attach("Plant/NPC_Pop", this, "", nullptr);
         game->onKill();
     }
     if (!deathAnim) {
@@ -113,7 +113,7 @@ uint32_t Thing::countFromFirstOfKind() const
 {
     if (!game)
         return 0;
-    const auto& list = game->objects;
+    const auto& list = game->worldObjects();
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i] && (list[i]->kind & kind))
             return static_cast<uint32_t>(list.size() - i);

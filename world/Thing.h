@@ -13,7 +13,7 @@
 #include <vector>
 
 struct Animation;
-class GameStuff;
+class Session;
 
 // The fixed centre of the planet in world pixels.
 constexpr float PLANET_CENTRE_X = 160.f;
@@ -25,7 +25,7 @@ using PolarPair = std::pair<float, float>;  // (angle in degrees, radius in pixe
 
 class Thing {
 public:
-    explicit Thing(GameStuff* game = nullptr);
+    explicit Thing(Session* game = nullptr);
     virtual ~Thing();
     Thing(const Thing&) = delete;
     Thing& operator=(const Thing&) = delete;
@@ -89,7 +89,7 @@ public:
     float hitSize = 0.f;
     bool collidable = true;
     bool stompProof = false;
-    GameStuff* game = nullptr;
+    Session* game = nullptr;
     bool looping = true;
     bool removed = false;
     sf::Sprite sprite;

@@ -1,4 +1,4 @@
-#include "app/InputState.h"
+#include "session/InputState.h"
 
 #include "session/GameStuff.h"
 

@@ -1,10 +1,5 @@
 #pragma once
-// Values that live for the whole process: the clock seeds and the stop signals.
-#include <cstdint>
-
-// Seeds that the plain game takes from the clock. Tests and tools fix them with setClockSeedOverride.
-uint32_t clockSeed();
-void setClockSeedOverride(bool enabled, uint32_t seed = 0);
+// The stop signals, which end the game the orderly way whatever the process was doing.
 
 // SIGTERM, SIGINT and SIGHUP (a logout, `kill`, Ctrl+C) ask the game to leave the orderly way: the
 // frame loop ends, the save is written, the online service flushed, threads joined, status 0.

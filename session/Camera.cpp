@@ -1,4 +1,4 @@
-#include "app/Camera.h"
+#include "session/Camera.h"
 
 #include "session/GameStuff.h"
 #include "world/Player.h"
@@ -76,8 +76,8 @@ void Camera::shake()
     if (moving || !owner)
         return;
     shakeTime = SHAKE_TIME;
-    const float first = unitFromDraw(owner->random);
-    const float second = unitFromDraw(owner->random);
+    const float first = unitFromDraw(owner->engines.world);
+    const float second = unitFromDraw(owner->engines.world);
     shakeOffset.y = first * zoom * SHAKE_STRENGTH;
     shakeOffset.x = second * zoom * SHAKE_STRENGTH;
 }

@@ -1,4 +1,4 @@
-#include "app/Rumble.h"
+#include "platform/Rumble.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -3,7 +3,8 @@
 // action), each with its value, previous value and change in this frame; plus controller rumble.
 // A device is read only in frames in which the window reported an event of that device. Presses
 // are also latched from the events, so a tap released within the frame still counts as held in it.
-#include "app/Rumble.h"
+#include "platform/Rumble.h"
+#include "world/Controls.h"
 
 #include <SFML/Window/Joystick.hpp>
 #include <SFML/Window/Keyboard.hpp>
@@ -12,18 +13,6 @@
 #include <functional>
 
 class GameStuff;
-
-struct Control {
-    float change = 0.f;
-    float previous = 0.f;
-    float value = 0.f;
-    void read(float v)
-    {
-        previous = value;
-        value = v;
-        change = v - previous;
-    }
-};
 
 // Where the controls are read from: the real devices, or a script/bot in tests and tools.
 struct InputDevices {
@@ -34,7 +23,7 @@ struct InputDevices {
     static InputDevices real();
 };
 
-class InputState {
+class InputState : public Controls {
 public:
     static constexpr float RUMBLE_TIME = 0.15f;
     static constexpr unsigned RUMBLE_LOW_SPEED = 32000;
@@ -61,10 +50,6 @@ public:
     GameStuff* owner = nullptr;
     bool joystickActivity = false;
     bool keyboardActivity = false;
-    Control horizontal;  // 1 = left, -1 = right
-    Control vertical;    // 1 = up, -1 = down
-    Control jump;        // also the confirm button of every menu
-    Control action;
     InputDevices devices = InputDevices::real();
     Rumble rumbler;
 

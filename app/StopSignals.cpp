@@ -1,31 +1,15 @@
-#include "app/ProcessState.h"
+#include "app/StopSignals.h"
 
 #include <csignal>
-#include <ctime>
 #include <initializer_list>
 
 namespace {
-bool seedOverridden = false;
-uint32_t overrideSeed = 0;
 volatile std::sig_atomic_t stopSignal = 0;
 
 void noteStopSignal(int signal)
 {
     stopSignal = signal;
 }
-}
-
-uint32_t clockSeed()
-{
-    if (seedOverridden)
-        return overrideSeed;
-    return static_cast<uint32_t>(std::time(nullptr));
-}
-
-void setClockSeedOverride(bool enabled, uint32_t seed)
-{
-    seedOverridden = enabled;
-    overrideSeed = seed;
 }
 
 void catchStopSignals()
