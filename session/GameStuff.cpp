@@ -14,8 +14,6 @@
 #include <iostream>
 
 namespace {
-constexpr float HP_COUNTER_MARGIN = 8.f;
-constexpr float HP_COUNTER_HEIGHT_FACTOR = 1.25f;
 constexpr float BIG_CLOUD_MIN = 143.f, BIG_CLOUD_MAX = 213.f;     // above the planet's radius
 constexpr float SMALL_CLOUD_MIN = 108.f, SMALL_CLOUD_MAX = 143.f;
 constexpr float BIG_STEP_MIN = 20.f, BIG_STEP_MAX = 45.f;         // degrees between clouds
@@ -26,7 +24,6 @@ constexpr int STAR_COUNT = 4096;
 constexpr float STAR_SPREAD_X = 900.f, STAR_SPREAD_Y = 1600.f;
 constexpr float STAR_WIDTH = 5.f, STAR_HEIGHT = 9.f;
 constexpr int STAR_VARIANTS = 4;
-constexpr float COMBO_TEXT_R = 110, COMBO_TEXT_G = 159, COMBO_TEXT_B = 175;
 
 struct TitleProp {
     const char* name;
@@ -45,11 +42,6 @@ sf::BlendMode additiveBlend()
                          sf::BlendMode::One, sf::BlendMode::Add);
 }
 
-void loadTexture(sf::Texture& texture, const std::string& path)
-{
-    texture.loadFromFile(path);  // a failure is reported by the graphics library and leaves it empty
-}
-
 float uniform(std::mt19937& engine, float low, float high)
 {
     std::uniform_real_distribution<float> range(low, high);
@@ -59,8 +51,7 @@ float uniform(std::mt19937& engine, float low, float high)
 
 GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), camera(this), input(this), online(setup.online)
 {
-    for (Thing* own : {&cloudLayerA, &cloudLayerB, &planet, &hpCounter, &comboBadge, &progressTip, &xpTip, &killPop,
-                       &comboPop, &timePop, &shieldFx, &comboArrow})
+    for (Thing* own : {&cloudLayerA, &cloudLayerB, &planet})
         own->game = this;
     for (Thing& prop : titleProps)
         prop.game = this;
@@ -87,30 +78,11 @@ GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), ca
     camera = Camera(this);
 
     const float s = hudScale();
-    shieldFx.setAnimationNamed("fx/shield/no");
-    shieldFx.stepAnimation(0.f);
-    comboArrow.setAnimationNamed("fx/combo_arrow");
-    comboArrow.stepAnimation(0.f);
-    hpCounter.setAnimationNamed("hud/hpcount");
-    hpCounter.stepAnimation(0.f);
-    hpCounter.sprite.setScale(s, s);
-    {
-        const sf::FloatRect local = hpCounter.sprite.getLocalBounds();
-        hpCounter.sprite.setPosition((local.width + HP_COUNTER_MARGIN) * s / 2.f,
-                                     (local.height * HP_COUNTER_HEIGHT_FACTOR + HP_COUNTER_MARGIN) * s / 2.f);
-    }
-    comboBadge.setAnimationNamed("fx/combo_arrow");
-    comboBadge.stepAnimation(0.f);
-    comboBadge.sprite.setScale(s, s);
-    comboBadge.sprite.setPosition(comboBadge.sprite.getLocalBounds().width * 4.f * s / 2.f,
-                                  hpCounter.sprite.getLocalBounds().height * 2.f * s / 2.f);
-
-    loadTexture(progressEmptyTexture, "im/game/quillbarrow/hud/bar_pr_empty.png");
-    loadTexture(progressFullTexture, "im/game/quillbarrow/hud/bar_pr_full.png");
-    loadTexture(progressCursorTexture, "im/game/quillbarrow/hud/bar_pr_cursor.png");
-    progressEmpty.setTexture(progressEmptyTexture, true);
-    progressEmpty.setScale(s, s);
-    progressEmpty.setOrigin(progressEmptyTexture.getSize().x / 2.f, 0.f);
+    uiFont.loadFromFile("fonts/UI.ttf");
+    hud = std::make_unique<Hud>(*this, s);
+    panel = std::make_unique<GameOverPanel>(*this, uiFont, s,
+                                            sf::Vector2f(static_cast<float>(settings.windowWidth),
+                                                         static_cast<float>(settings.windowHeight)));
 
     for (Thing* layer : {&cloudLayerA, &cloudLayerB}) {
         layer->setAnimationNamed(layer == &cloudLayerA ? "world/cloud_layer_a" : "world/cloud_layer_b");
@@ -134,38 +106,6 @@ GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), ca
     opaqueLumaStates.blendMode = additiveBlend();
     additiveStates = sf::RenderStates(additiveBlend());
 
-    scoreFont.loadFromFile("fonts/Score.ttf");
-    uiFont.loadFromFile("fonts/UI.ttf");
-    comboFont.loadFromFile("fonts/Combo.ttf");
-
-    scoreText = sf::Text("00000", scoreFont);
-    scoreText.setScale(-1.f, 1.f);
-    comboText = sf::Text("x1.0", comboFont);
-    comboText.setScale(-1.f, 1.f);
-    comboText.setFillColor(sf::Color(COMBO_TEXT_R, COMBO_TEXT_G, COMBO_TEXT_B, 255));
-    comboText.setOutlineColor(sf::Color::White);
-    bestComboText = scoreText;
-    bestComboText.setFont(uiFont);
-    killsText = bestComboText;
-    timeText = bestComboText;
-    xpText = bestComboText;
-
-    loadTexture(restartTexture, "im/menu/bt_go_restart.png");
-    loadTexture(restartHoverTexture, "im/menu/bt_go_restart_hov.png");
-    loadTexture(menuTexture, "im/menu/bt_go_menu.png");
-    loadTexture(menuHoverTexture, "im/menu/bt_go_menu_hov.png");
-    loadTexture(leaderboardTexture, "im/menu/bt_go_leaderboard.png");
-    loadTexture(leaderboardHoverTexture, "im/menu/bt_go_leaderboard_hov.png");
-    restartButton.setTexture(restartHoverTexture, true);
-    menuButton.setTexture(menuTexture, true);
-    leaderboardButton.setTexture(leaderboardTexture, true);
-    for (sf::Sprite* button : {&restartButton, &menuButton, &leaderboardButton}) {
-        button->setScale(-s, s);
-        const sf::FloatRect local = button->getLocalBounds();
-        button->setOrigin(local.width / 2.f, local.height / 2.f);
-        button->setPosition(settings.windowWidth / 2.f, settings.windowHeight / 2.f);
-    }
-
     buildSky();
     buildTitleProps();
     buildStarField();
@@ -182,11 +122,15 @@ GameStuff::~GameStuff()
     if (settings.changed)
         settings.save();
     camera.onArrive = nullptr;
-    for (Thing* own : {&cloudLayerA, &cloudLayerB, &planet, &hpCounter, &comboBadge, &progressTip, &xpTip, &killPop,
-                       &comboPop, &timePop, &shieldFx, &comboArrow})
+    // The session's own objects outlive this body: they must not reach back into it.
+    for (Thing* own : {&cloudLayerA, &cloudLayerB, &planet})
         own->game = nullptr;
     for (Thing& prop : titleProps)
         prop.game = nullptr;
+    for (Thing* own : hud->things())
+        own->game = nullptr;
+    for (Thing* own : panel->things())
+        own->game = nullptr;
     mode.reset();
 }
 

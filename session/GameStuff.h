@@ -8,6 +8,8 @@
 #include "assets/TextureStore.h"
 #include "platform/OnlineService.h"
 #include "platform/SaveData.h"
+#include "session/GameOverPanel.h"
+#include "session/Hud.h"
 #include "world/Session.h"
 #include "world/Thing.h"
 
@@ -106,6 +108,7 @@ public:
     void startRulesThread();
     void copyPrototypeMode();
     void newRun(bool hard);
+    // The HUD and the panel for the scene's size.
     void layOutHud();
 
     // ---- Run control ----
@@ -142,22 +145,14 @@ public:
     Thing planet;
     sf::VertexArray starField{sf::Quads};
     TextureStore assets;  // the two animation stores and the sky textures of both sets
-    int32_t shownHp = 3;
-    int32_t shownCombo = 0;
     std::array<float, 4> parallaxAngles{};
     bool passingThrough = false;
 
     // ---- HUD and game-over panel ----
-    sf::Font comboFont, scoreFont, uiFont;
-    sf::Text scoreText, comboText, bestComboText, killsText, timeText, xpText;
-    Thing hpCounter, comboBadge, progressTip, xpTip, killPop, comboPop, timePop, shieldFx, comboArrow;
-    sf::Texture progressEmptyTexture, progressFullTexture, progressCursorTexture;
-    sf::Sprite progressEmpty, progressFull, progressCursor;
-    sf::Texture xpEmptyTexture, xpFullTexture;
-    sf::Sprite xpEmpty, xpFull;
-    sf::Texture restartTexture, restartHoverTexture, menuTexture, menuHoverTexture;
-    sf::Texture leaderboardTexture, leaderboardHoverTexture;
-    sf::Sprite restartButton, menuButton, leaderboardButton;
+    sf::Font uiFont;  // the menus' and the panel's font
+    // Built once the pictures are loaded and the window's size is known.
+    std::unique_ptr<Hud> hud;
+    std::unique_ptr<GameOverPanel> panel;
 
     // ---- Rendering ----
     sf::RenderTexture sceneTexture, layerTexture, silhouetteTexture;
@@ -178,10 +173,10 @@ private:
     void snapshotMode();
     void drainSpawnQueue();
     void updateMusicParameters();
+    // What the HUD shows of the run this frame.
+    HudSnapshot hudSnapshot() const;
     void updatePlayerHud(float dt);
-    void updateTexts();
     void endOfRunXpStep(float dt);
     void drawObjects(const sf::View& main, const std::array<sf::View, 4>& layers);
-    void drawHud();
-    void drawGameOverPanel();
+
 };

@@ -27,7 +27,6 @@ constexpr float ARRIVAL_OFFSET_HARD = 75.5f;
 // The player falls in from high above.
 constexpr float PLAYER_START_ANGLE = 39.f;
 constexpr float PLAYER_START_RADIUS = 800.f;
-constexpr int32_t START_HEALTH = 3;
 constexpr float NORMAL_LEVEL = 1.f;
 constexpr float HARD_LEVEL = 2.f;
 
@@ -56,20 +55,6 @@ void joinLeftover(std::thread& thread)
     std::cerr << THREAD_JOINABLE_MESSAGE;
 }
 
-void setButtonTextures(GameStuff& game)
-{
-    game.menuButton.setTexture(game.gameOverChoice == CHOICE_MENU ? game.menuHoverTexture : game.menuTexture);
-    game.restartButton.setTexture(game.gameOverChoice == CHOICE_RESTART ? game.restartHoverTexture
-                                                                          : game.restartTexture);
-    game.leaderboardButton.setTexture(game.gameOverChoice == CHOICE_LEADERBOARD ? game.leaderboardHoverTexture
-                                                                                  : game.leaderboardTexture);
-}
-
-void startAnimation(Thing& thing, const char* animation)
-{
-    thing.setAnimationNamed(animation);
-    thing.stepAnimation(0.f);
-}
 } // namespace
 
 sf::Vector2f hudSceneSize(const GameStuff& game)
@@ -114,51 +99,8 @@ void GameStuff::copyPrototypeMode()
 void GameStuff::layOutHud()
 {
     const float s = hudScale();
-    const sf::Vector2f scene = hudSceneSize(*this);
-
-    scoreText.setCharacterSize(static_cast<unsigned>(hud::SCORE_SIZE * s));
-    scoreText.setScale(-1.f, 1.f);
-    scoreText.setPosition(scene.x - hud::TEXT_MARGIN - scoreText.getLocalBounds().width / 4.f, hud::TEXT_MARGIN);
-    comboText.setCharacterSize(static_cast<unsigned>(hud::COMBO_SIZE * s));
-    comboText.setScale(-1.f, 1.f);
-    const sf::FloatRect score = scoreText.getGlobalBounds();
-    comboText.setPosition(scene.x - hud::TEXT_MARGIN - comboText.getLocalBounds().width / 4.f,
-                          score.top + score.height + hud::TEXT_MARGIN);
-
-    hpCounter.sprite.setScale(-s, s);
-    comboBadge.sprite.setScale(s, s);
-    comboBadge.sprite.setPosition(2.f * comboBadge.sprite.getLocalBounds().width * s,
-                                  hpCounter.sprite.getLocalBounds().height * s);
-
-    progressEmpty.setTexture(progressEmptyTexture, true);
-    progressEmpty.setScale(-s, s);
-    progressEmpty.setOrigin(static_cast<float>(progressEmptyTexture.getSize().x) / 2.f, 0.f);
-    progressEmpty.setPosition(hud::PROGRESS_X * s, hud::PROGRESS_Y * s);
-    const sf::FloatRect bar = progressEmpty.getGlobalBounds();
-    progressTip.sprite.setScale(-s, s);
-    const sf::FloatRect tip = progressTip.sprite.getGlobalBounds();
-    progressTip.sprite.setPosition(bar.left - tip.width / 2.f, tip.height / 2.f + hud::PROGRESS_TIP_LIFT * s);
-
-    for (sf::Text* text : {&bestComboText, &killsText, &timeText, &xpText}) {
-        text->setCharacterSize(static_cast<unsigned>(hud::PANEL_TEXT_SIZE * s));
-        text->setScale(-1.f, 1.f);
-    }
-    bestComboText.setPosition(hud::BEST_COMBO_X * s, hud::PANEL_TEXT_Y * s);
-    killsText.setPosition(hud::KILLS_X * s, hud::PANEL_TEXT_Y * s);
-    timeText.setPosition(hud::TIME_X * s, hud::PANEL_TEXT_Y * s);
-
-    xpEmpty.setScale(-s, s);
-    const sf::FloatRect xpLocal = xpEmpty.getLocalBounds();
-    xpEmpty.setOrigin(xpLocal.width / 2.f, xpLocal.height / 2.f);
-    xpEmpty.setPosition(hud::XP_BAR_X * s, hud::XP_BAR_Y * s);
-    xpTip.sprite.setScale(-s, s);
-    xpTip.sprite.setPosition(hud::XP_TIP_X * s, hud::XP_BAR_Y * s);
-
-    for (Thing* pop : {&comboPop, &killPop, &timePop})
-        pop->sprite.setScale(s, s);
-    comboPop.sprite.setPosition(hud::COMBO_POP_X * s, hud::POP_Y * s);
-    killPop.sprite.setPosition(hud::KILL_POP_X * s, hud::POP_Y * s);
-    timePop.sprite.setPosition(hud::TIME_POP_X * s, hud::POP_Y * s);
+    hud->layOut(s, hudSceneSize(*this));
+    panel->layOut(s);
 }
 
 void GameStuff::newRun(bool hard)
@@ -174,32 +116,14 @@ void GameStuff::newRun(bool hard)
         silhouetteTexture.create(sceneSize.x, sceneSize.y);
     }
 
-    xpEmptyTexture.loadFromFile("im/game/quillbarrow/hud/bar_xp_empty.png");
-    xpFullTexture.loadFromFile("im/game/quillbarrow/hud/bar_xp_full.png");
-    xpEmpty.setTexture(xpEmptyTexture, true);
-    xpFull.setTexture(xpFullTexture, true);
-    startAnimation(comboPop, "hud/ico_combo_pop");
-    startAnimation(killPop, "hud/ico_kill_pop");
-    startAnimation(timePop, "hud/ico_time_pop");
-    startAnimation(xpTip, "hud/bar_xp_tip");
+    const sf::Vector2f window(static_cast<float>(settings.windowWidth), static_cast<float>(settings.windowHeight));
+    panel->startRun(s, window);
 
     spawnQueue.clear();
     objects.clear();
 
-    progressFull.setTexture(progressFullTexture, true);
-    progressFull.setScale(-s, s);
-    progressCursor.setTexture(progressCursorTexture, true);
-    progressCursor.setScale(s, s);
-    progressCursor.setOrigin(static_cast<float>(progressCursorTexture.getSize().x) / 2.f, 0.f);
-    startAnimation(hpCounter, "hud/hpcount");
-    startAnimation(progressTip, "hud/bar_pr_tip_a");
-    // Laid out once every HUD picture is in place: the tip's position depends on its size.
-    layOutHud();
-    // The HUD follows the new player from its first frame: no heal or shield break is played
-    // for the counters the last run left behind.
-    shownHp = START_HEALTH;
-    shownCombo = 0;
-    startAnimation(shieldFx, "fx/shield/no");
+    hud->startRun(s, hudSceneSize(*this));
+    panel->layOut(s);
 
     comboShader.setUniform("time", 0.f);
     comboShader.setUniform("combo", 0.f);
@@ -222,14 +146,6 @@ void GameStuff::newRun(bool hard)
     engines.world.seed(clockSeed());
     gameOverTimer = 0.f;
     runTime = 0.f;
-
-    const sf::Vector2f window(static_cast<float>(settings.windowWidth), static_cast<float>(settings.windowHeight));
-    const float row = window.y / hud::BUTTON_ROW;
-    for (sf::Sprite* button : {&menuButton, &restartButton, &leaderboardButton})
-        button->setScale(-s, s);
-    menuButton.setPosition(window.x / 2.f + window.x / hud::BUTTON_SPREAD, row);
-    restartButton.setPosition(window.x / 2.f, row);
-    leaderboardButton.setPosition(window.x / 2.f - window.x / hud::BUTTON_SPREAD, row);
 
     xpAtStart = settings.xp;
     unlocksAtStart = settings.unlocks;
@@ -272,12 +188,7 @@ void GameStuff::runGameOverSteps(float dt, bool& endFrame)
     }
 
     gameOverTimer += dt;
-    if (gameOverTimer >= hud::KILLS_APPEAR)
-        killPop.update(dt);
-    if (gameOverTimer >= hud::COMBO_APPEARS)
-        comboPop.update(dt);
-    if (gameOverTimer >= hud::TIME_APPEARS)
-        timePop.update(dt);
+    panel->stepPops(gameOverTimer, dt);
 
     if (mode->awardsXp)
         endOfRunXpStep(dt);
@@ -289,7 +200,7 @@ void GameStuff::runGameOverSteps(float dt, bool& endFrame)
             gameOverChoice = CHOICE_MENU;
         if (gameOverChoice < 0)
             gameOverChoice = CHOICE_LEADERBOARD;
-        setButtonTextures(*this);
+        panel->showChoice(gameOverChoice);
         return;
     }
     if (!confirm)

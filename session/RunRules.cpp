@@ -22,12 +22,6 @@ constexpr uint32_t THIN_OUTLINE_COMBO = 25, THICK_OUTLINE_COMBO = 49;
 constexpr float THIN_OUTLINE = 2.f, THICK_OUTLINE = 4.f;
 constexpr uint32_t SHIELD_COMBO = 6, SPIKE_COMBO = 10;
 constexpr int32_t FULL_HEALTH = 3;
-constexpr uint32_t DRILL_READY_CHARGE = 24;
-constexpr float COMBO_ARROW_LIFT = 20.f;
-constexpr uint32_t FAST_BADGE_COMBO = 48;
-constexpr float FAST_BADGE_RATE = 2.f;
-constexpr float HP_COUNTER_MARGIN = 8.f;
-constexpr float HP_COUNTER_HEIGHT_FACTOR = 1.25f;
 constexpr int SECONDS_PER_MINUTE = 60;
 
 // The XP bar starts filling a little after the panel appears and takes 2.5 s.
@@ -137,68 +131,35 @@ int deathIndexFor(Kind byKind)
 
 } // namespace rules
 
-void GameStuff::updatePlayerHud(float dt)
+HudSnapshot GameStuff::hudSnapshot() const
 {
-    Player* player = findPlayer();
-    if (!player)
-        return;
-    const float s = hudScale();
-
-    shieldFx.update(dt);
-    const uint32_t combo = player->combo;
-    if (static_cast<int32_t>(combo) != shownCombo) {
-        const rules::ShieldChange change = rules::shieldChangeFor(combo, static_cast<uint32_t>(shownCombo));
-        if (change.play) {
-            std::function<void()> onEnd;
-            if (change.thenShow) {
-                const char* next = change.thenShow;
-                onEnd = [this, next] { shieldFx.setAnimationNamed(next); };
-            }
-            shieldFx.setAnimationNamed(change.play, std::move(onEnd));
-        }
+    HudSnapshot run;
+    run.runOver = state == SessionState::RunOver;
+    run.showsProgress = mode && mode->awardsXp;
+    run.progress = modeProgress();
+    if (const Player* player = findPlayer()) {
+        run.player = true;
+        run.score = player->score;
+        run.combo = player->combo;
+        run.health = static_cast<int32_t>(player->health.get());
+        run.drillCharge = player->drillCharge;
+        run.playerPlace = player->polar();
+        run.playerRadius = player->radius;
     }
-    shownCombo = static_cast<int32_t>(combo);
-    shieldFx.setPolarFrom(player->polar());
-
-    if (player->drillCharge > DRILL_READY_CHARGE) {
-        comboArrow.update(dt);
-        float angle = player->polar().first;
-        float lifted = player->radius + COMBO_ARROW_LIFT;
-        comboArrow.setPolar(angle, lifted);
-    }
-
-    hpCounter.sprite.setScale(-s, s);
-    const sf::FloatRect local = hpCounter.sprite.getLocalBounds();
-    hpCounter.sprite.setPosition((local.width + HP_COUNTER_MARGIN) * s / 2.f,
-                                 (HP_COUNTER_HEIGHT_FACTOR * local.height + HP_COUNTER_MARGIN) * s / 2.f);
-
-    const int32_t health = static_cast<int32_t>(player->health.get());
-    if (health != shownHp) {
-        if (const char* name = rules::hpAnimationFor(health, shownHp))
-            hpCounter.setAnimationNamed(name);
-        if (health == 0 && health < shownHp) {
-            if (audio)
-                audio->stopMusicNow();
-            state = SessionState::RunOver;
-        }
-    }
-    shownHp = health;
-    hpCounter.update(dt);
-
-    comboBadge.update(combo > FAST_BADGE_COMBO ? FAST_BADGE_RATE * dt : dt);
+    return run;
 }
 
-void GameStuff::updateTexts()
+void GameStuff::updatePlayerHud(float dt)
 {
-    Player* player = findPlayer();
-    if (!player)
-        return;
-    const uint32_t combo = player->combo;
-    comboShader.setUniform("time", runTime);
-    comboShader.setUniform("combo", static_cast<float>(combo));
-    scoreText.setString(rules::scoreLabel(player->score));
-    comboText.setString(rules::comboLabel(combo));
-    comboText.setOutlineThickness(rules::comboOutline(combo));
+    const HudSnapshot run = hudSnapshot();
+    // The counter still showed a hit point and the player has none left: the run is over.
+    const bool lastHitPointTaken = run.player && run.health == 0 && run.health < hud->shownHp;
+    hud->update(run, hudScale(), dt);
+    if (lastHitPointTaken) {
+        if (audio)
+            audio->stopMusicNow();
+        state = SessionState::RunOver;
+    }
 }
 
 void GameStuff::endOfRunXpStep(float dt)
@@ -212,9 +173,7 @@ void GameStuff::endOfRunXpStep(float dt)
         settings.changed = true;
         if (settings.xp > rules::xpNeeded(rules::levelOf(settings.unlocks)))
             settings.unlockNext();
-        bestComboText.setString(" " + std::to_string(stats ? stats->bestCombo : 0));
-        timeText.setString(" " + rules::runTimeLabel(runTime));
-        killsText.setString(" " + std::to_string(stats ? stats->kills : 0));
+        panel->showResults(stats ? stats->bestCombo : 0, runTime, stats ? stats->kills : 0);
         const uint32_t startLevel = rules::levelOf(static_cast<uint8_t>(unlocksAtStart));
         if (startLevel < rules::MAX_LEVEL && audio) {
             const float need = static_cast<float>(rules::xpNeeded(startLevel));
@@ -226,7 +185,7 @@ void GameStuff::endOfRunXpStep(float dt)
 
     const uint32_t level = rules::levelOf(static_cast<uint8_t>(unlocksAtStart));
     if (level >= rules::MAX_LEVEL) {
-        xpTip.update(dt);
+        panel->stepXpTip(dt, false);
         return;
     }
     const uint32_t need = rules::xpNeeded(level);
@@ -239,18 +198,7 @@ void GameStuff::endOfRunXpStep(float dt)
     const float fraction = (1.f - r) * static_cast<float>(xpAtStart) / needF + r * target / needF;
     const int shown = static_cast<int>((1.f - r) * static_cast<float>(xpAtStart) + r * target);
 
-    const sf::Vector2u fullSize = xpFullTexture.getSize();
-    const int width = std::max(0, static_cast<int>(static_cast<float>(fullSize.x) * fraction));
-    xpFull.setTextureRect(sf::IntRect(0, 0, width, static_cast<int>(fullSize.y)));
-    xpFull.setScale(-s, s);
-    xpFull.setOrigin(0.f, static_cast<float>(fullSize.y) / 2.f);
-    const sf::FloatRect empty = xpEmpty.getGlobalBounds();
-    xpFull.setPosition(empty.left + empty.width, hud::XP_BAR_Y * s);
-
-    xpText.setString(std::to_string(shown) + "/" + std::to_string(need));
-    xpText.setOrigin(xpText.getLocalBounds().width, 0.f);
-    const sf::Vector2f scene = hudSceneSize(*this);
-    xpText.setPosition(hud::XP_TEXT_X * scene.x, hud::XP_TEXT_Y * scene.y + empty.height - hud::XP_TEXT_LIFT);
+    panel->showXp(fraction, shown, need, s, hudSceneSize(*this));
 
     if (audio) {
         if (r < 1.f) {
@@ -260,7 +208,5 @@ void GameStuff::endOfRunXpStep(float dt)
             audio->stopXpSound();
         }
     }
-    if (r > XP_TIP_UNLOCK_RATIO && gained)
-        xpTip.setAnimationNamed("hud/bar_xp_tip_unlock");
-    xpTip.update(dt);
+    panel->stepXpTip(dt, r > XP_TIP_UNLOCK_RATIO && gained);
 }

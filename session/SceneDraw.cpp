@@ -1,7 +1,9 @@
 // The world's drawing: the sky with its parallax layers, the planet, the title props, every
-// object in list (kind) order with its layer, shader and extra rotation, and the player on top.
+// object in list (kind) order with its layer, shader and extra rotation, the player on top, then
+// the HUD and the game-over panel.
 #include "session/GameStuff.h"
 
+#include "waves/GameMode.h"
 #include "world/Effects.h"
 #include "world/Player.h"
 
@@ -12,23 +14,6 @@ constexpr std::array<float, 4> PARALLAX_FACTORS = {0.54f, 0.7f, 0.2f, 0.075f};
 enum Layer { LayerA = 0, LayerB = 1, LayerC = 2, LayerD = 3 };
 constexpr float VIEW_BELOW_GROUND = 20.f;
 const sf::Color SKY(24, 24, 56, 255);
-
-// Draws a sprite with a temporary extra rotation (and horizontal flip), restored exactly.
-void drawTurned(sf::RenderTarget& target, sf::Sprite& sprite, float extra, const sf::RenderStates& states,
-                bool flip = false)
-{
-    const float rotation = sprite.getRotation();
-    const sf::Vector2f scale = sprite.getScale();
-    if (extra != 0.f)
-        sprite.setRotation(rotation + extra);
-    if (flip)
-        sprite.setScale(-scale.x, scale.y);
-    target.draw(sprite, states);
-    if (extra != 0.f)
-        sprite.setRotation(rotation);
-    if (flip)
-        sprite.setScale(scale);
-}
 
 bool created(const sf::RenderTexture& texture) { return texture.getSize().x > 0; }
 
@@ -87,17 +72,17 @@ void GameStuff::draw(bool windowFocused)
     drawObjects(V, layers);
 
     if (state == SessionState::Playing || state == SessionState::RunOver) {
+        const HudSnapshot run = hudSnapshot();
         if (Player* player = findPlayer()) {
             sceneTexture.draw(player->sprite);
             if (created(silhouetteTexture))
                 silhouetteTexture.draw(player->sprite, CUT_OUT);
-            drawTurned(sceneTexture, shieldFx.sprite, passingThrough ? 0.f : 180.f, sf::RenderStates::Default);
-            if (player->drillCharge > 24)
-                drawTurned(sceneTexture, comboArrow.sprite, 180.f, sf::RenderStates::Default);
+            hud->drawAtPlayer(sceneTexture, run, passingThrough);
         }
-        drawHud();
+        hud->drawCorner(sceneTexture, run, hudScale());
     }
-    drawGameOverPanel();
+    if (state == SessionState::RunOver)
+        panel->draw(sceneTexture, gameOverTimer, mode && mode->awardsXp, onlineAvailable());
 }
 
 void GameStuff::drawObjects(const sf::View& main, const std::array<sf::View, 4>& layers)

@@ -57,7 +57,7 @@ void GameStuff::update(float dt, Shown shown)
         audio->stopXpSound();
 
     if (state == SessionState::Playing || state == SessionState::RunOver)
-        progressTip.update(dt);
+        hud->stepProgressTip(dt);
 
     camera.update(dt);
 
@@ -87,7 +87,10 @@ void GameStuff::update(float dt, Shown shown)
     updatePlayerHud(dt);
     if (state == SessionState::Playing)
         runTime += dt;
-    updateTexts();
+    if (const Player* player = findPlayer()) {
+        comboShader.setUniform("time", runTime);
+        comboShader.setUniform("combo", static_cast<float>(player->combo.get()));
+    }
 }
 
 void GameStuff::drainSpawnQueue()

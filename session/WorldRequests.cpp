@@ -77,7 +77,7 @@ void GameStuff::playerLanded()
 
 void GameStuff::drillStarted()
 {
-    shieldFx.setAnimationNamed("fx/shield/drill_gain", [this] { shieldFx.setAnimationNamed("fx/shield/drill_idle"); });
+    hud->showDrillStarted();
 }
 
 void GameStuff::drillDiving(sf::Vector2f offset, float angle, std::function<void()> onFarSide)
@@ -91,10 +91,7 @@ void GameStuff::drillDiving(sf::Vector2f offset, float angle, std::function<void
 void GameStuff::drillEmerged()
 {
     passingThrough = false;
-    shieldFx.setAnimationNamed("fx/shield/drill_break", [this] {
-        const Player* player = findPlayer();
-        shieldFx.setAnimationNamed(rules::shieldRestingLook(player ? player->combo.get() : 0));
-    });
+    hud->showDrillEmerged();
     camera.moving = false;
     camera.moveElapsed = 0.f;
     // The dive's close-up must not carry over into the moves between screens.
@@ -103,7 +100,7 @@ void GameStuff::drillEmerged()
 
 void GameStuff::bossComing()
 {
-    progressTip.setAnimationNamed("hud/bar_pr_tip_fill", [this] { progressTip.setAnimationNamed("hud/bar_pr_tip_b"); });
+    hud->showBossComing();
 }
 
 void GameStuff::bossBeaten()

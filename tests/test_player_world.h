@@ -17,8 +17,8 @@ protected:
         GameStuff& g = game();
         g.state = SessionState::Playing;
         g.mode->progress = 0.0;
-        g.shownHp = 3;
-        g.shownCombo = 0;
+        g.hud->shownHp = 3;
+        g.hud->shownCombo = 0;
         g.runTime = 0.f;
         g.settings.resetToDefaults();
         g.settings.changed = false;

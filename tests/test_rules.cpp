@@ -69,11 +69,11 @@ TEST_F(RulesTest, ShieldBreaksWhenAShieldingComboEndsInPlay)
     Player& player = addPlayer();
     player.combo = 7;
     frame();
-    EXPECT_EQ(game().shownCombo, 7);
+    EXPECT_EQ(game().hud->shownCombo, 7);
     player.combo = 0;
     frame();
-    EXPECT_TRUE(plays(game().shieldFx, "fx/shield/break"));
-    EXPECT_EQ(game().shieldFx.sprite.getPosition(), player.sprite.getPosition());
+    EXPECT_TRUE(plays(game().hud->shieldFx, "fx/shield/break"));
+    EXPECT_EQ(game().hud->shieldFx.sprite.getPosition(), player.sprite.getPosition());
 }
 
 TEST_F(RulesTest, HitPointCounterAnimations)
@@ -94,15 +94,15 @@ TEST_F(RulesTest, HitPointCounterAnimations)
 TEST_F(RulesTest, LosingTheLastHitPointEndsTheRunInThatFrame)
 {
     Player& player = addPlayer();
-    game().shownHp = 1;
+    game().hud->shownHp = 1;
     player.health = 1;
     frame();
     EXPECT_EQ(game().state, SessionState::Playing);
     player.health = 0;
     frame();
     EXPECT_EQ(game().state, SessionState::RunOver);
-    EXPECT_TRUE(plays(game().hpCounter, "hud/hpcount_hurt_c"));
-    EXPECT_EQ(game().shownHp, 0);
+    EXPECT_TRUE(plays(game().hud->hpCounter, "hud/hpcount_hurt_c"));
+    EXPECT_EQ(game().hud->shownHp, 0);
 }
 
 TEST_F(RulesTest, ScoreAndComboTexts)
@@ -118,10 +118,10 @@ TEST_F(RulesTest, ScoreAndComboTexts)
                          Case{48, "x5.8", 2.f}, Case{49, "x5.9", 4.f}, Case{110, "x12.0", 4.f}}) {
         player.combo = c.combo;
         frame();
-        EXPECT_EQ(game().comboText.getString().toAnsiString(), c.text);
-        EXPECT_FLOAT_EQ(game().comboText.getOutlineThickness(), c.outline) << "combo " << c.combo;
+        EXPECT_EQ(game().hud->comboText.getString().toAnsiString(), c.text);
+        EXPECT_FLOAT_EQ(game().hud->comboText.getOutlineThickness(), c.outline) << "combo " << c.combo;
     }
-    EXPECT_EQ(game().scoreText.getString().toAnsiString(), "00042");
+    EXPECT_EQ(game().hud->scoreText.getString().toAnsiString(), "00042");
     EXPECT_EQ(rules::scoreLabel(123456), "123456");
     EXPECT_EQ(rules::runTimeLabel(125.f), "2:05");
 }
@@ -149,8 +149,8 @@ protected:
         g.mode->awardsXp = 1;
         g.runEndProcessed = false;
         g.gameOverTimer = 4.75f;
-        g.xpText.setString("");
-        g.xpTip.setAnimationNamed("hud/bar_xp_tip");  // as the run start leaves it
+        g.panel->xpText.setString("");
+        g.panel->xpTip.setAnimationNamed("hud/bar_xp_tip");  // as the run start leaves it
         Player& player = addPlayer();
         player.score = score;
         g.state = SessionState::RunOver;
@@ -166,8 +166,8 @@ TEST_F(XpStepTest, OneRunUnlocksAtMostOneEntryAndFillsTheBar)
     EXPECT_EQ(game().settings.unlocks, 1u);
     EXPECT_EQ(game().settings.xp, 0u);  // what is beyond the need is not carried over
     EXPECT_TRUE(game().settings.bestiaryAlert);
-    EXPECT_EQ(game().xpText.getString().toAnsiString(), "1019/1019");
-    EXPECT_TRUE(plays(game().xpTip, "hud/bar_xp_tip_unlock"));
+    EXPECT_EQ(game().panel->xpText.getString().toAnsiString(), "1019/1019");
+    EXPECT_TRUE(plays(game().panel->xpTip, "hud/bar_xp_tip_unlock"));
     EXPECT_EQ(game().audio->xpSound, nullptr);  // stopped once the bar is full
 }
 
@@ -176,23 +176,23 @@ TEST_F(XpStepTest, APartialFillShowsTheNewTotal)
     endRun(300, 1000, 0b1);
     EXPECT_EQ(game().settings.unlocks, 0b1u);
     EXPECT_EQ(game().settings.xp, 1300u);
-    EXPECT_EQ(game().xpText.getString().toAnsiString(), "1300/1844");
-    EXPECT_FALSE(plays(game().xpTip, "hud/bar_xp_tip_unlock"));
-    EXPECT_EQ(game().bestComboText.getString().toAnsiString(), " 0");
+    EXPECT_EQ(game().panel->xpText.getString().toAnsiString(), "1300/1844");
+    EXPECT_FALSE(plays(game().panel->xpTip, "hud/bar_xp_tip_unlock"));
+    EXPECT_EQ(game().panel->bestComboText.getString().toAnsiString(), " 0");
 }
 
 TEST_F(XpStepTest, AScorelessRunRightAfterAnUnlockShowsAnEmptyBar)
 {
     endRun(0, 0, 0b1);
     EXPECT_EQ(game().settings.unlocks, 0b1u);
-    EXPECT_EQ(game().xpText.getString().toAnsiString(), "0/1844");
-    EXPECT_FALSE(plays(game().xpTip, "hud/bar_xp_tip_unlock"));
-    EXPECT_EQ(game().xpFull.getTextureRect().width, 0);
+    EXPECT_EQ(game().panel->xpText.getString().toAnsiString(), "0/1844");
+    EXPECT_FALSE(plays(game().panel->xpTip, "hud/bar_xp_tip_unlock"));
+    EXPECT_EQ(game().panel->xpFull.getTextureRect().width, 0);
 }
 
 TEST_F(XpStepTest, AtTheTopLevelXpGrowsButNoBarAnimates)
 {
     endRun(50, 100, 0xFF);
     EXPECT_EQ(game().settings.xp, 150u);
-    EXPECT_EQ(game().xpText.getString().toAnsiString(), "");
+    EXPECT_EQ(game().panel->xpText.getString().toAnsiString(), "");
 }

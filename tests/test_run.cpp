@@ -28,7 +28,7 @@ protected:
     {
         Player& player = addPlayer();
         player.health = 0;
-        game().shownHp = 0;
+        game().hud->shownHp = 0;
         game().state = SessionState::RunOver;
         game().gameOverTimer = timer;
         game().gameOverChoice = choice;
@@ -78,9 +78,9 @@ TEST_F(RunTest, ChoiceMovesAndWraps)
         press(c.key);
         EXPECT_EQ(game().gameOverChoice, c.to) << "from " << c.from;
         EXPECT_EQ(game().state, SessionState::RunOver);
-        EXPECT_EQ(shown(game().menuButton) == &game().menuHoverTexture, c.to == 0);
-        EXPECT_EQ(shown(game().restartButton) == &game().restartHoverTexture, c.to == 1);
-        EXPECT_EQ(shown(game().leaderboardButton) == &game().leaderboardHoverTexture, c.to == 2);
+        EXPECT_EQ(shown(game().panel->menuButton) == &game().panel->menuHoverTexture, c.to == 0);
+        EXPECT_EQ(shown(game().panel->restartButton) == &game().panel->restartHoverTexture, c.to == 1);
+        EXPECT_EQ(shown(game().panel->leaderboardButton) == &game().panel->leaderboardHoverTexture, c.to == 2);
         TearDown();
     }
 }
@@ -142,8 +142,8 @@ TEST_F(RunTest, RestartKeepsTheDifficultyAndShowsFullHealthWithoutAHealAnimation
     EXPECT_EQ(player->health, 3u);
 
     frameWithKeys({});
-    EXPECT_EQ(game().hpCounter.anim, game().findAnimation("hud/hpcount"));
-    EXPECT_EQ(game().shieldFx.anim, game().findAnimation("fx/shield/no"));
+    EXPECT_EQ(game().hud->hpCounter.anim, game().findAnimation("hud/hpcount"));
+    EXPECT_EQ(game().hud->shieldFx.anim, game().findAnimation("fx/shield/no"));
 }
 
 TEST_F(RunTest, ALeftoverRulesThreadIsJoinedBeforeItsModeIsReplaced)

@@ -310,7 +310,7 @@ TEST_F(WaveRulesTest, NormalRunGoesThroughTheBossToTheEnd)
     auto requests = take();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].kind, kind::BossNut);
-    EXPECT_EQ(game->progressTip.anim, game->findAnimation("hud/bar_pr_tip_fill"));
+    EXPECT_EQ(game->hud->progressTip.anim, game->findAnimation("hud/bar_pr_tip_fill"));
 
     addStandIn(*game, kind::BossNut);
     step(1.f);

@@ -1,0 +1,162 @@
+#include "session/GameOverPanel.h"
+
+#include "session/HudLayout.h"
+#include "session/RunRules.h"
+#include "world/Session.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+constexpr int32_t CHOICE_MENU = 0, CHOICE_RESTART = 1, CHOICE_LEADERBOARD = 2;
+
+void loadTexture(sf::Texture& texture, const std::string& path)
+{
+    texture.loadFromFile(path);  // a failure is reported by the graphics library and leaves it empty
+}
+
+void startAnimation(Thing& thing, const char* animation)
+{
+    thing.setAnimationNamed(animation);
+    thing.stepAnimation(0.f);
+}
+} // namespace
+
+GameOverPanel::GameOverPanel(Session& session, const sf::Font& font, float s, sf::Vector2f window)
+    : xpTip(&session), killPop(&session), comboPop(&session), timePop(&session)
+{
+    for (sf::Text* text : {&bestComboText, &killsText, &timeText, &xpText}) {
+        *text = sf::Text("00000", font);
+        text->setScale(-1.f, 1.f);
+    }
+    loadTexture(restartTexture, "im/menu/bt_go_restart.png");
+    loadTexture(restartHoverTexture, "im/menu/bt_go_restart_hov.png");
+    loadTexture(menuTexture, "im/menu/bt_go_menu.png");
+    loadTexture(menuHoverTexture, "im/menu/bt_go_menu_hov.png");
+    loadTexture(leaderboardTexture, "im/menu/bt_go_leaderboard.png");
+    loadTexture(leaderboardHoverTexture, "im/menu/bt_go_leaderboard_hov.png");
+    restartButton.setTexture(restartHoverTexture, true);
+    menuButton.setTexture(menuTexture, true);
+    leaderboardButton.setTexture(leaderboardTexture, true);
+    for (sf::Sprite* button : {&restartButton, &menuButton, &leaderboardButton}) {
+        button->setScale(-s, s);
+        const sf::FloatRect local = button->getLocalBounds();
+        button->setOrigin(local.width / 2.f, local.height / 2.f);
+        button->setPosition(window.x / 2.f, window.y / 2.f);
+    }
+}
+
+void GameOverPanel::startRun(float s, sf::Vector2f window)
+{
+    xpEmptyTexture.loadFromFile("im/game/quillbarrow/hud/bar_xp_empty.png");
+    xpFullTexture.loadFromFile("im/game/quillbarrow/hud/bar_xp_full.png");
+    xpEmpty.setTexture(xpEmptyTexture, true);
+    xpFull.setTexture(xpFullTexture, true);
+    startAnimation(comboPop, "hud/ico_combo_pop");
+    startAnimation(killPop, "hud/ico_kill_pop");
+    startAnimation(timePop, "hud/ico_time_pop");
+    startAnimation(xpTip, "hud/bar_xp_tip");
+
+    const float row = window.y / hud::BUTTON_ROW;
+    for (sf::Sprite* button : {&menuButton, &restartButton, &leaderboardButton})
+        button->setScale(-s, s);
+    menuButton.setPosition(window.x / 2.f + window.x / hud::BUTTON_SPREAD, row);
+    restartButton.setPosition(window.x / 2.f, row);
+    leaderboardButton.setPosition(window.x / 2.f - window.x / hud::BUTTON_SPREAD, row);
+}
+
+void GameOverPanel::layOut(float s)
+{
+    for (sf::Text* text : {&bestComboText, &killsText, &timeText, &xpText}) {
+        text->setCharacterSize(static_cast<unsigned>(hud::PANEL_TEXT_SIZE * s));
+        text->setScale(-1.f, 1.f);
+    }
+    bestComboText.setPosition(hud::BEST_COMBO_X * s, hud::PANEL_TEXT_Y * s);
+    killsText.setPosition(hud::KILLS_X * s, hud::PANEL_TEXT_Y * s);
+    timeText.setPosition(hud::TIME_X * s, hud::PANEL_TEXT_Y * s);
+
+    xpEmpty.setScale(-s, s);
+    const sf::FloatRect xpLocal = xpEmpty.getLocalBounds();
+    xpEmpty.setOrigin(xpLocal.width / 2.f, xpLocal.height / 2.f);
+    xpEmpty.setPosition(hud::XP_BAR_X * s, hud::XP_BAR_Y * s);
+    xpTip.sprite.setScale(-s, s);
+    xpTip.sprite.setPosition(hud::XP_TIP_X * s, hud::XP_BAR_Y * s);
+
+    for (Thing* pop : {&comboPop, &killPop, &timePop})
+        pop->sprite.setScale(s, s);
+    comboPop.sprite.setPosition(hud::COMBO_POP_X * s, hud::POP_Y * s);
+    killPop.sprite.setPosition(hud::KILL_POP_X * s, hud::POP_Y * s);
+    timePop.sprite.setPosition(hud::TIME_POP_X * s, hud::POP_Y * s);
+}
+
+void GameOverPanel::showChoice(int32_t choice)
+{
+    menuButton.setTexture(choice == CHOICE_MENU ? menuHoverTexture : menuTexture);
+    restartButton.setTexture(choice == CHOICE_RESTART ? restartHoverTexture : restartTexture);
+    leaderboardButton.setTexture(choice == CHOICE_LEADERBOARD ? leaderboardHoverTexture : leaderboardTexture);
+}
+
+void GameOverPanel::stepPops(float timer, float dt)
+{
+    if (timer >= hud::KILLS_APPEAR)
+        killPop.update(dt);
+    if (timer >= hud::COMBO_APPEARS)
+        comboPop.update(dt);
+    if (timer >= hud::TIME_APPEARS)
+        timePop.update(dt);
+}
+
+void GameOverPanel::showResults(uint32_t bestCombo, float runTime, uint32_t kills)
+{
+    bestComboText.setString(" " + std::to_string(bestCombo));
+    timeText.setString(" " + rules::runTimeLabel(runTime));
+    killsText.setString(" " + std::to_string(kills));
+}
+
+void GameOverPanel::showXp(float fraction, int shown, uint32_t need, float s, sf::Vector2f scene)
+{
+    const sf::Vector2u fullSize = xpFullTexture.getSize();
+    const int width = std::max(0, static_cast<int>(static_cast<float>(fullSize.x) * fraction));
+    xpFull.setTextureRect(sf::IntRect(0, 0, width, static_cast<int>(fullSize.y)));
+    xpFull.setScale(-s, s);
+    xpFull.setOrigin(0.f, static_cast<float>(fullSize.y) / 2.f);
+    const sf::FloatRect empty = xpEmpty.getGlobalBounds();
+    xpFull.setPosition(empty.left + empty.width, hud::XP_BAR_Y * s);
+
+    xpText.setString(std::to_string(shown) + "/" + std::to_string(need));
+    xpText.setOrigin(xpText.getLocalBounds().width, 0.f);
+    xpText.setPosition(hud::XP_TEXT_X * scene.x, hud::XP_TEXT_Y * scene.y + empty.height - hud::XP_TEXT_LIFT);
+}
+
+void GameOverPanel::stepXpTip(float dt, bool unlockShown)
+{
+    if (unlockShown)
+        xpTip.setAnimationNamed("hud/bar_xp_tip_unlock");
+    xpTip.update(dt);
+}
+
+void GameOverPanel::draw(sf::RenderTarget& scene, float timer, bool withResults, bool leaderboard)
+{
+    if (timer < hud::PANEL_APPEARS)
+        return;
+    scene.setView(scene.getDefaultView());
+    scene.draw(restartButton);
+    scene.draw(menuButton);
+    leaderboardButton.setColor(leaderboard ? sf::Color::White : sf::Color(hud::GREY, hud::GREY, hud::GREY));
+    scene.draw(leaderboardButton);
+    if (!withResults)
+        return;
+    scene.draw(killPop.sprite);
+    scene.draw(killsText);
+    if (timer >= hud::COMBO_APPEARS)
+        scene.draw(comboPop.sprite);
+    scene.draw(bestComboText);
+    if (timer >= hud::TIME_APPEARS) {
+        scene.draw(timeText);
+        scene.draw(timePop.sprite);
+        scene.draw(xpText);
+    }
+    scene.draw(xpEmpty);
+    scene.draw(xpFull);
+    scene.draw(xpTip.sprite);
+}

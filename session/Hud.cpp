@@ -1,0 +1,230 @@
+#include "session/Hud.h"
+
+#include "session/HudLayout.h"
+#include "session/RunRules.h"
+#include "world/Session.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+constexpr float HP_COUNTER_MARGIN = 8.f;
+constexpr float HP_COUNTER_HEIGHT_FACTOR = 1.25f;
+constexpr uint32_t DRILL_READY_CHARGE = 24;  // the badge and the arrow show above this
+constexpr float COMBO_ARROW_LIFT = 20.f;
+constexpr uint32_t FAST_BADGE_COMBO = 48;    // the badge spins faster above this
+constexpr float FAST_BADGE_RATE = 2.f;
+constexpr float SHIELD_TURN = 180.f;         // drawn turned, but for the dive through the planet
+const sf::Color COMBO_TEXT(110, 159, 175, 255);
+
+void loadTexture(sf::Texture& texture, const std::string& path)
+{
+    texture.loadFromFile(path);  // a failure is reported by the graphics library and leaves it empty
+}
+
+void startAnimation(Thing& thing, const char* animation)
+{
+    thing.setAnimationNamed(animation);
+    thing.stepAnimation(0.f);
+}
+} // namespace
+
+void drawTurned(sf::RenderTarget& target, sf::Sprite& sprite, float extra, const sf::RenderStates& states, bool flip)
+{
+    const float rotation = sprite.getRotation();
+    const sf::Vector2f scale = sprite.getScale();
+    if (extra != 0.f)
+        sprite.setRotation(rotation + extra);
+    if (flip)
+        sprite.setScale(-scale.x, scale.y);
+    target.draw(sprite, states);
+    if (extra != 0.f)
+        sprite.setRotation(rotation);
+    if (flip)
+        sprite.setScale(scale);
+}
+
+Hud::Hud(Session& session, float s)
+    : hpCounter(&session), comboBadge(&session), progressTip(&session), shieldFx(&session), comboArrow(&session)
+{
+    startAnimation(shieldFx, "fx/shield/no");
+    startAnimation(comboArrow, "fx/combo_arrow");
+    startAnimation(hpCounter, "hud/hpcount");
+    hpCounter.sprite.setScale(s, s);
+    placeHpCounter(s);
+    startAnimation(comboBadge, "fx/combo_arrow");
+    comboBadge.sprite.setScale(s, s);
+    comboBadge.sprite.setPosition(comboBadge.sprite.getLocalBounds().width * 4.f * s / 2.f,
+                                  hpCounter.sprite.getLocalBounds().height * 2.f * s / 2.f);
+
+    loadTexture(progressEmptyTexture, "im/game/quillbarrow/hud/bar_pr_empty.png");
+    loadTexture(progressFullTexture, "im/game/quillbarrow/hud/bar_pr_full.png");
+    loadTexture(progressCursorTexture, "im/game/quillbarrow/hud/bar_pr_cursor.png");
+    progressEmpty.setTexture(progressEmptyTexture, true);
+    progressEmpty.setScale(s, s);
+    progressEmpty.setOrigin(progressEmptyTexture.getSize().x / 2.f, 0.f);
+
+    scoreFont.loadFromFile("fonts/Score.ttf");
+    comboFont.loadFromFile("fonts/Combo.ttf");
+    scoreText = sf::Text("00000", scoreFont);
+    scoreText.setScale(-1.f, 1.f);
+    comboText = sf::Text("x1.0", comboFont);
+    comboText.setScale(-1.f, 1.f);
+    comboText.setFillColor(COMBO_TEXT);
+    comboText.setOutlineColor(sf::Color::White);
+}
+
+void Hud::placeHpCounter(float s)
+{
+    const sf::FloatRect local = hpCounter.sprite.getLocalBounds();
+    hpCounter.sprite.setPosition((local.width + HP_COUNTER_MARGIN) * s / 2.f,
+                                 (local.height * HP_COUNTER_HEIGHT_FACTOR + HP_COUNTER_MARGIN) * s / 2.f);
+}
+
+void Hud::startRun(float s, sf::Vector2f scene)
+{
+    progressFull.setTexture(progressFullTexture, true);
+    progressFull.setScale(-s, s);
+    progressCursor.setTexture(progressCursorTexture, true);
+    progressCursor.setScale(s, s);
+    progressCursor.setOrigin(static_cast<float>(progressCursorTexture.getSize().x) / 2.f, 0.f);
+    startAnimation(hpCounter, "hud/hpcount");
+    startAnimation(progressTip, "hud/bar_pr_tip_a");
+    // Laid out once every picture is in place: the tip's position depends on its size.
+    layOut(s, scene);
+    shownHp = START_HEALTH;
+    shownCombo = 0;
+    startAnimation(shieldFx, "fx/shield/no");
+}
+
+void Hud::layOut(float s, sf::Vector2f scene)
+{
+    scoreText.setCharacterSize(static_cast<unsigned>(hud::SCORE_SIZE * s));
+    scoreText.setScale(-1.f, 1.f);
+    scoreText.setPosition(scene.x - hud::TEXT_MARGIN - scoreText.getLocalBounds().width / 4.f, hud::TEXT_MARGIN);
+    comboText.setCharacterSize(static_cast<unsigned>(hud::COMBO_SIZE * s));
+    comboText.setScale(-1.f, 1.f);
+    const sf::FloatRect score = scoreText.getGlobalBounds();
+    comboText.setPosition(scene.x - hud::TEXT_MARGIN - comboText.getLocalBounds().width / 4.f,
+                          score.top + score.height + hud::TEXT_MARGIN);
+
+    hpCounter.sprite.setScale(-s, s);
+    comboBadge.sprite.setScale(s, s);
+    comboBadge.sprite.setPosition(2.f * comboBadge.sprite.getLocalBounds().width * s,
+                                  hpCounter.sprite.getLocalBounds().height * s);
+
+    progressEmpty.setTexture(progressEmptyTexture, true);
+    progressEmpty.setScale(-s, s);
+    progressEmpty.setOrigin(static_cast<float>(progressEmptyTexture.getSize().x) / 2.f, 0.f);
+    progressEmpty.setPosition(hud::PROGRESS_X * s, hud::PROGRESS_Y * s);
+    const sf::FloatRect bar = progressEmpty.getGlobalBounds();
+    progressTip.sprite.setScale(-s, s);
+    const sf::FloatRect tip = progressTip.sprite.getGlobalBounds();
+    progressTip.sprite.setPosition(bar.left - tip.width / 2.f, tip.height / 2.f + hud::PROGRESS_TIP_LIFT * s);
+}
+
+void Hud::update(const HudSnapshot& run, float s, float dt)
+{
+    if (!run.player)
+        return;
+
+    runCombo = run.combo;
+    shieldFx.update(dt);
+    if (static_cast<int32_t>(run.combo) != shownCombo) {
+        const rules::ShieldChange change = rules::shieldChangeFor(run.combo, static_cast<uint32_t>(shownCombo));
+        if (change.play) {
+            std::function<void()> onEnd;
+            if (change.thenShow) {
+                const char* next = change.thenShow;
+                onEnd = [this, next] { shieldFx.setAnimationNamed(next); };
+            }
+            shieldFx.setAnimationNamed(change.play, std::move(onEnd));
+        }
+    }
+    shownCombo = static_cast<int32_t>(run.combo);
+    shieldFx.setPolarFrom(run.playerPlace);
+
+    if (run.drillCharge > DRILL_READY_CHARGE) {
+        comboArrow.update(dt);
+        float angle = run.playerPlace.first;
+        float lifted = run.playerRadius + COMBO_ARROW_LIFT;
+        comboArrow.setPolar(angle, lifted);
+    }
+
+    hpCounter.sprite.setScale(-s, s);
+    placeHpCounter(s);
+    if (run.health != shownHp)
+        if (const char* name = rules::hpAnimationFor(run.health, shownHp))
+            hpCounter.setAnimationNamed(name);
+    shownHp = run.health;
+    hpCounter.update(dt);
+
+    comboBadge.update(run.combo > FAST_BADGE_COMBO ? FAST_BADGE_RATE * dt : dt);
+
+    scoreText.setString(rules::scoreLabel(run.score));
+    comboText.setString(rules::comboLabel(run.combo));
+    comboText.setOutlineThickness(rules::comboOutline(run.combo));
+}
+
+void Hud::showDrillStarted()
+{
+    shieldFx.setAnimationNamed("fx/shield/drill_gain", [this] { shieldFx.setAnimationNamed("fx/shield/drill_idle"); });
+}
+
+void Hud::showDrillEmerged()
+{
+    // The combo when the break has played decides the shield's look after it.
+    shieldFx.setAnimationNamed("fx/shield/drill_break",
+                               [this] { shieldFx.setAnimationNamed(rules::shieldRestingLook(runCombo)); });
+}
+
+void Hud::showBossComing()
+{
+    progressTip.setAnimationNamed("hud/bar_pr_tip_fill", [this] { progressTip.setAnimationNamed("hud/bar_pr_tip_b"); });
+}
+
+void Hud::drawAtPlayer(sf::RenderTarget& scene, const HudSnapshot& run, bool passingThrough)
+{
+    drawTurned(scene, shieldFx.sprite, passingThrough ? 0.f : SHIELD_TURN, sf::RenderStates::Default);
+    if (run.drillCharge > DRILL_READY_CHARGE)
+        drawTurned(scene, comboArrow.sprite, SHIELD_TURN, sf::RenderStates::Default);
+}
+
+void Hud::placeProgress(double progress, float s)
+{
+    const float p = std::clamp(static_cast<float>(progress), 0.f, 1.f);
+    const sf::FloatRect empty = progressEmpty.getGlobalBounds();
+    const sf::Vector2u fullSize = progressFullTexture.getSize();
+    progressFull.setScale(-s, s);
+    progressFull.setTextureRect(
+        sf::IntRect(0, 0, static_cast<int>(static_cast<float>(fullSize.x) * p), static_cast<int>(fullSize.y)));
+    progressFull.setPosition(empty.left + empty.width, hud::PROGRESS_Y * s);
+    progressCursor.setScale(s, s);
+    const float right = empty.left + empty.width;
+    const float x = (1.f - p) * (right - s / 2.f) + p * (empty.left + s / 2.f);
+    progressCursor.setPosition(x, empty.top + empty.height);
+}
+
+void Hud::drawCorner(sf::RenderTarget& scene, const HudSnapshot& run, float s)
+{
+    const sf::View corner = scene.getDefaultView();
+    if (!run.runOver) {
+        scene.setView(corner);
+        scene.draw(hpCounter.sprite);
+        scene.draw(scoreText);
+        scene.draw(comboText);
+    }
+    if (run.player && run.drillCharge > DRILL_READY_CHARGE) {
+        // The badge stands at HUD coordinates, so it needs the HUD view even after the run ended.
+        scene.setView(corner);
+        scene.draw(comboBadge.sprite);
+    }
+    if (run.showsProgress) {
+        scene.setView(corner);
+        placeProgress(run.progress, s);
+        scene.draw(progressTip.sprite);
+        scene.draw(progressEmpty);
+        scene.draw(progressFull);
+        scene.draw(progressCursor);
+    }
+}
