@@ -76,8 +76,8 @@ void Camera::shake()
     if (moving || !owner)
         return;
     shakeTime = SHAKE_TIME;
-    const float first = unitFromDraw(owner->engines.world);
-    const float second = unitFromDraw(owner->engines.world);
+    const float first = unitFromDraw(owner->randomness().world);
+    const float second = unitFromDraw(owner->randomness().world);
     shakeOffset.y = first * zoom * SHAKE_STRENGTH;
     shakeOffset.x = second * zoom * SHAKE_STRENGTH;
 }

@@ -117,36 +117,21 @@ public:
     SessionState state = SessionState::Idle;
     bool hardMode = false;
     float runTime = 0.f;
-    float progressMirror = 0.f;
     uint8_t leaderboardRequest = 0;
     bool runEndProcessed = false;
     float gameOverTimer = 0.f;
     int32_t gameOverChoice = 1;
     uint32_t xpAtStart = 0;
     uint32_t unlocksAtStart = 0;
-    // What objects last read of the mode, kept for the frames in which the rules thread has it.
-    struct ModeSnapshot {
-        float level = 1.f;
-        double progress = 0.0;
-        float seedSpeed = 1.f;
-    } modeSnapshot;
     // The wave mode every run copies; owned by the entry point.
     const WaveMode* waveModePrototype = nullptr;
 
     // ---- World ----
     std::vector<std::unique_ptr<Thing>> objects;
     std::vector<SpawnRequest> spawnQueue;
-    Randomness engines;
-    std::uniform_int_distribution<int32_t> bigCloudPick{0, 2147483647};
-    std::uniform_int_distribution<int32_t> smallCloudPick{0, 2147483647};
     std::array<Thing, TITLE_PROP_COUNT> titleProps;
-    Thing cloudLayerA;
-    Thing cloudLayerB;
-    Thing planet;
-    sf::VertexArray starField{sf::Quads};
     TextureStore assets;  // the two animation stores and the sky textures of both sets
-    std::array<float, 4> parallaxAngles{};
-    bool passingThrough = false;
+    bool passingThrough = false;  // the drill's dive is inside the planet
 
     // ---- HUD and game-over panel ----
     sf::Font uiFont;  // the menus' and the panel's font
@@ -154,10 +139,8 @@ public:
     std::unique_ptr<Hud> hud;
     std::unique_ptr<GameOverPanel> panel;
 
-    // ---- Rendering ----
+    // ---- Rendering: the scene, and the two layers laid over it (fumes, the boss's stems) ----
     sf::RenderTexture sceneTexture, layerTexture, silhouetteTexture;
-    sf::Shader comboShader, comboFlashShader, opaqueLumaShader;
-    sf::RenderStates comboStates, comboFlashStates, opaqueLumaStates, additiveStates;
 
     // ---- Audio, persistence, platform, input, camera ----
     std::unique_ptr<SessionAudio> audio;
@@ -179,4 +162,22 @@ private:
     void endOfRunXpStep(float dt);
     void drawObjects(const sf::View& main, const std::array<sf::View, 4>& layers);
 
+    float progressMirror = 0.f;
+    // What objects last read of the mode, kept for the frames in which the rules thread has it.
+    struct ModeSnapshot {
+        float level = 1.f;
+        double progress = 0.0;
+        float seedSpeed = 1.f;
+    } modeSnapshot;
+    Randomness engines;
+    // The sky and the planet, drawn behind every object.
+    std::uniform_int_distribution<int32_t> bigCloudPick{0, 2147483647};
+    std::uniform_int_distribution<int32_t> smallCloudPick{0, 2147483647};
+    Thing cloudLayerA;
+    Thing cloudLayerB;
+    Thing planet;
+    sf::VertexArray starField{sf::Quads};
+    std::array<float, 4> parallaxAngles{};
+    sf::Shader comboShader, comboFlashShader, opaqueLumaShader;
+    sf::RenderStates comboStates, comboFlashStates, opaqueLumaStates, additiveStates;
 };
