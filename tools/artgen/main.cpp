@@ -1,6 +1,6 @@
 // artgen: turns the pixel-art sources of content/art into sprite sheets with timing files, and
 // draws an overview (contact sheet) or the animation table of docs/content.md.
-#include "assets/Animation.h"
+#include "assets/VariantName.h"
 #include "tools/artgen/ArtSource.h"
 #include "tools/artgen/ContactSheet.h"
 #include "tools/artgen/FrameBuilder.h"
