@@ -5,6 +5,7 @@
 #include "tools/uigen/Context.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -32,6 +33,8 @@ Img Context::label(const std::string& text, sf::Color fill) const {
 }
 
 static bool writeList(const std::string& path, const std::vector<std::string>& files) {
+    std::error_code ignored;  // a folder that cannot be made shows as the write failing
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     std::ofstream out(path, std::ios::binary);
     for (const std::string& file : files) out << file << "\n";
     if (!out) {
