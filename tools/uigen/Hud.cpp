@@ -25,8 +25,8 @@ Img bar(int w, int h, const std::vector<sf::Color>& bands) {
     return img;
 }
 
-// Fixed pictures of the picture set folder are scanned as animations too; a one-frame timing
-// file beside each keeps that scan quiet.
+// Fixed pictures of the picture set folder are loaded as animations too; a one-frame timing
+// file beside each keeps that loading quiet.
 void setPicture(const Context& ctx, const std::string& name, const Img& img) {
     ctx.out.anim(name, {img}, {1.f}, true);
 }
