@@ -181,6 +181,13 @@ TEST_F(TextureStoreScan, MissingFallbackEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TextureStore store;
-    EXPECT_EXIT(store.loadFallbackOrExit(), testing::ExitedWithCode(1),
-                "Couldn't load the error texture, which is needed as a fallback\\. Quitting\\.");
+    // The child process that runs the statement ends before its TearDown: it removes its own
+    // scratch folder first (the fallback is then as missing as before).
+    EXPECT_EXIT(
+        {
+            std::filesystem::remove_all(root);
+            store.loadFallbackOrExit();
+        },
+        testing::ExitedWithCode(1),
+        "Couldn't load the error texture, which is needed as a fallback\\. Quitting\\.");
 }
