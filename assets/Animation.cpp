@@ -30,13 +30,6 @@ bool parseDuration(const std::string& line, float& out)
 
 }  // namespace
 
-std::string timingStemFor(const std::string& name)
-{
-    if (name.size() >= 2 && name[name.size() - 2] == '_')
-        return name.substr(0, name.size() - 2);
-    return name;
-}
-
 double totalDuration(const Animation& record)
 {
     double total = 0;

@@ -1,6 +1,8 @@
 #pragma once
 // Animation records and their loader: a sprite sheet (NAME.png, frames side by side) plus a timing
 // file (NAME.txt, one duration per line and optionally "noloop") become a list of textured frames.
+#include "assets/VariantName.h"
+
 #include <SFML/Graphics/Texture.hpp>
 
 #include <string>
@@ -17,16 +19,12 @@ struct Animation {
 };
 
 // Resets `record` and fills it from `name` (a path stem relative to the working directory, "/" as
-// separator, no extension). A name whose second-to-last character is '_' is a variant: its sheet
-// is NAME.png but its timing file is NAME minus its last two characters + ".txt".
+// separator, no extension): the sheet NAME.png and the timing file timingStemFor(NAME) + ".txt".
 // Returns true when the record holds at least one frame; on false the record is empty.
 // Reports on stderr, one line naming the file: a missing timing file ("Couldn't load NAME.txt"),
 // a timing line that is neither "noloop" nor a duration, a timing file with no durations, and a
 // sheet narrower than its frame count; an unreadable sheet is reported by SFML.
 bool loadAnimation(Animation& record, const std::string& name);
-
-// The timing file that `name` reads (the variant rule above), without extension.
-std::string timingStemFor(const std::string& name);
 
 // Total display time of one pass, in seconds.
 double totalDuration(const Animation& record);

@@ -1,11 +1,9 @@
 #include "assets/TextureStore.h"
 
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
+#include <fstream>
 #include <iostream>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -19,6 +17,28 @@ const char* const STARS_FILE = "stars.png";
 bool contains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
+}
+
+bool endsWith(const std::string& text, const char* end)
+{
+    const size_t length = std::strlen(end);
+    return text.size() >= length && text.compare(text.size() - length, length, end) == 0;
+}
+
+// The manifest's paths below `base`, in its order; false when the manifest cannot be read.
+bool readListedBelow(const std::string& base, std::vector<std::string>& out)
+{
+    std::ifstream manifest(TextureStore::MANIFEST_PATH);
+    if (!manifest)
+        return false;
+    std::string line;
+    while (std::getline(manifest, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind(base, 0) == 0)
+            out.push_back(line);
+    }
+    return true;
 }
 
 // Loads every file of `paths` into `out`; the vector is sized first because sf::Texture cannot move.
@@ -62,22 +82,17 @@ void TextureStore::loadAssetSet(const std::string& set)
     if (!moonSet)
         normalSet = set;
 
-    std::error_code error;
-    fs::recursive_directory_iterator walk(base, fs::directory_options::skip_permission_denied, error);
-    for (const fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
-        const fs::directory_entry& entry = *walk;
-        std::string path = entry.path().generic_string();
-        if (contains(path, SKIP_MARK)) {
-            if (entry.is_directory(error))
-                walk.disable_recursion_pending();
-            error.clear();
+    std::vector<std::string> listed;
+    if (!readListedBelow(base, listed)) {
+        std::cerr << "Couldn't read " << MANIFEST_PATH << ", the list of the game's pictures, so no " << set
+                  << " pictures are loaded. Rebuild or reinstall the game's content.\n";
+        return;
+    }
+
+    for (const std::string& path : listed) {
+        if (contains(path, SKIP_MARK) || !endsWith(path, SHEET_EXTENSION))
             continue;
-        }
-        if (!entry.is_regular_file(error) || entry.path().extension() != SHEET_EXTENSION) {
-            error.clear();
-            continue;
-        }
-        const std::string stem = path.substr(0, path.find('.'));
+        const std::string stem = path.substr(0, path.size() - std::strlen(SHEET_EXTENSION));
         Animation record;
         if (!loadAnimation(record, stem)) {
             const std::lock_guard<std::mutex> hold(toldLock);
@@ -88,15 +103,13 @@ void TextureStore::loadAssetSet(const std::string& set)
         std::cout << "Loaded " << stem << "\n";
     }
 
-    // Directory order decides the order of the cloud lists, as it does for the animations.
+    // The manifest's order is the order of the cloud lists, the same on every machine.
+    const std::string world = base + "world/";
     std::vector<std::string> bigClouds, smallClouds;
-    error.clear();
-    for (fs::directory_iterator it(base + "world/", error), end; !error && it != end; it.increment(error)) {
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError))
-            continue;
-        const std::string fileName = it->path().filename().string();
-        const std::string path = it->path().generic_string();
+    for (const std::string& path : listed) {
+        if (path.rfind(world, 0) != 0 || path.find('/', world.size()) != std::string::npos)
+            continue;  // only files directly in world/
+        const std::string fileName = path.substr(world.size());
         if (contains(fileName, BIG_CLOUD_MARK))
             bigClouds.push_back(path);
         else if (contains(fileName, SMALL_CLOUD_MARK))

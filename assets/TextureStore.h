@@ -1,6 +1,7 @@
 #pragma once
 // The animation stores of the two picture sets ("quillbarrow" and the hard run's "moon") with the
-// fallback animation, and the sky textures each set's "world/" folder provides.
+// fallback animation, and the sky textures each set's "world/" folder provides. The pictures are
+// those the picture manifest lists (the build writes it), so stray files in the folders are ignored.
 #include "assets/Animation.h"
 
 #include <SFML/Graphics/Texture.hpp>
@@ -23,10 +24,12 @@ public:
     // loadFallback, or the quitting message on stderr and exit code 1.
     void loadFallbackOrExit();
 
-    // Scans "im/game/<set>/" recursively (paths holding "nofile" are skipped), loads every sheet
-    // under its name (path below the set folder, cut at the first dot), prints "Loaded <stem>" per
-    // animation, then fills the set's sky textures from its "world/" folder. The set "moon" goes
-    // into moonAnimations and sky[1]; any other set into animations and sky[0].
+    // Loads every sheet the manifest lists below "im/game/<set>/" (paths holding "nofile" are
+    // skipped), in the manifest's order, under its name (path below the set folder without
+    // ".png"), printing "Loaded <stem>" per animation; then fills the set's sky textures from the
+    // listed files directly in its "world/" folder. The set "moon" goes into moonAnimations and
+    // sky[1]; any other set into animations and sky[0]. An unreadable manifest loads nothing and
+    // says so in one line.
     void loadAssetSet(const std::string& set);
 
     // The moon record in hard mode when it exists, else the normal record, else error(). Never null.
@@ -45,6 +48,8 @@ public:
     static constexpr const char* SET_ROOT = "im/game/";
     static constexpr const char* FALLBACK_PATH = "im/nofile";
     static constexpr const char* MOON_SET = "moon";
+    // One path below the game folder per line; other lines ("#" comments) never match a set.
+    static constexpr const char* MANIFEST_PATH = "im/manifest.txt";
 
 private:
     std::string normalSet = "quillbarrow";  // the folder missing names are looked for in

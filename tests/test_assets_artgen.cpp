@@ -53,7 +53,7 @@ TEST_F(ArtTool, WritesSheetsTimingVariantsPicturesAndMoonCopies)
                 "anim plant/dot noloop\nf dot\nseq 3 dot dx=-2..2 t=0.05\n"
                 "anim fume_a\nf dot t=1\nanim fume_b\nf dot rot=90 t=1\n"
                 "moon -\nanim pic picture\nf dot\nf dot\n");
-    const ToolRun run = artgen("--out game a.art");
+    const ToolRun run = artgen("--out game --list written.txt a.art");
     ASSERT_EQ(run.status, 0) << run.err;
 
     sf::Image sheet;
@@ -72,6 +72,15 @@ TEST_F(ArtTool, WritesSheetsTimingVariantsPicturesAndMoonCopies)
     EXPECT_EQ(picture.getSize(), sf::Vector2u(8, 8));
     EXPECT_FALSE(std::filesystem::exists("game/im/game/quillbarrow/pic.txt"));
     EXPECT_FALSE(std::filesystem::exists("game/im/game/moon/pic.png"));
+
+    // The list the picture manifest is made of: each file once, as written, below the game folder.
+    EXPECT_EQ(readText("written.txt"),
+              "im/game/quillbarrow/plant/dot.png\nim/game/quillbarrow/plant/dot.txt\n"
+              "im/game/moon/plant/dot.png\nim/game/moon/plant/dot.txt\n"
+              "im/game/quillbarrow/fume_a.png\nim/game/quillbarrow/fume.txt\n"
+              "im/game/moon/fume_a.png\nim/game/moon/fume.txt\n"
+              "im/game/quillbarrow/fume_b.png\nim/game/moon/fume_b.png\n"
+              "im/game/quillbarrow/pic.png\n");
 
     EXPECT_EQ(artgen("--contact-sheet sheet.png a.art").status, 0);
     EXPECT_TRUE(std::filesystem::exists("sheet.png"));
@@ -100,4 +109,5 @@ TEST_F(ArtTool, BrokenSourcesStopWithTheirLine)
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
     EXPECT_EQ(artgen("--out").status, 2);
+    EXPECT_EQ(artgen("--list written.txt bad.art").status, 2);  // a list of what, without --out
 }

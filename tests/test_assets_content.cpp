@@ -1,32 +1,60 @@
 // The shipped pictures: every animation the game asks for exists and loads without a complaint,
 // and the gameplay-relevant sizes hold.
 #include "assets/TextureStore.h"
+#include "assets/VariantName.h"
 
 #include <SFML/Graphics/Image.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// Names another developer ships; they are checked once their files exist.
-bool madeElsewhere(const std::string& name)
+const std::string GAME = QB_GAME_DIR;
+
+// What the game asks for: tests/data/assets/manifest.txt, a copy of the list of every name the
+// game's code asks for, as (kind, name) pairs; a name's first word only ("cloud_big (one or more
+// files...)" gives "cloud_big").
+std::vector<std::pair<std::string, std::string>> namesTheGameAsksFor()
 {
-    return name.rfind("hud/", 0) == 0 || name.rfind("fx/combo_", 0) == 0;
+    std::ifstream in(QB_TEST_DATA "/assets/manifest.txt");
+    std::vector<std::pair<std::string, std::string>> names;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos)
+            continue;
+        const std::string name = line.substr(tab + 1);
+        names.emplace_back(line.substr(0, tab), name.substr(0, name.find(' ')));
+    }
+    return names;
 }
 
 std::vector<std::string> manifestAnimations()
 {
-    std::ifstream manifest(QB_TEST_DATA "/assets/manifest.txt");
-    std::vector<std::string> names;
+    std::vector<std::string> anims;
+    for (const auto& [kind, name] : namesTheGameAsksFor())
+        if (kind == "anim")
+            anims.push_back(name);
+    return anims;
+}
+
+// The picture manifest the build wrote into the runnable folder.
+std::set<std::string> listedByTheBuild()
+{
+    std::ifstream in(GAME + "/im/manifest.txt");
+    std::set<std::string> paths;
     std::string line;
-    while (std::getline(manifest, line)) {
-        if (line.rfind("anim\t", 0) == 0)
-            names.push_back(line.substr(5));
-    }
-    return names;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] != '#')
+            paths.insert(line);
+    return paths;
 }
 
 class ShippedContent : public ::testing::Test {
@@ -87,8 +115,6 @@ TEST_F(ShippedContent, EveryManifestAnimationResolvesInBothSets)
     const auto names = manifestAnimations();
     ASSERT_GT(names.size(), 100u);
     for (const std::string& name : names) {
-        if (madeElsewhere(name) && store->find(name, false) == store->error())
-            continue;
         SCOPED_TRACE(name);
         const Animation* normal = store->find(name, false);
         EXPECT_NE(normal, store->error());
@@ -97,10 +123,42 @@ TEST_F(ShippedContent, EveryManifestAnimationResolvesInBothSets)
     }
 }
 
+TEST_F(ShippedContent, TheBuildsManifestListsEveryPictureTheGameAsksForAndEachExists)
+{
+    const std::set<std::string> listed = listedByTheBuild();
+    ASSERT_GT(listed.size(), 300u) << "im/manifest.txt is missing or short";
+    const std::string normal = "im/game/quillbarrow/", moon = "im/game/moon/";
+    auto listedInWorld = [&](const std::string& set, const std::string& part) {
+        const std::string world = set + "world/";
+        return std::any_of(listed.begin(), listed.end(), [&](const std::string& path) {
+            return path.rfind(world, 0) == 0 && path.find(part, world.size()) != std::string::npos;
+        });
+    };
+    int checked = 0;
+    for (const auto& [kind, name] : namesTheGameAsksFor()) {
+        SCOPED_TRACE(kind + " " + name);
+        if (kind == "anim") {
+            EXPECT_EQ(listed.count(normal + name + ".png"), 1u);
+            EXPECT_EQ(listed.count(normal + timingStemFor(name) + ".txt"), 1u);
+        } else if (kind == "sky") {
+            EXPECT_TRUE(listedInWorld(normal, name));
+            EXPECT_TRUE(listedInWorld(moon, name));
+        } else if (kind == "pic") {
+            EXPECT_EQ(listed.count(name), 1u);
+        } else {
+            continue;  // fonts, sounds and the wave file are not pictures
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 200);
+    for (const std::string& path : listed)
+        EXPECT_TRUE(std::filesystem::is_regular_file(GAME + "/" + path)) << path;
+}
+
 TEST_F(ShippedContent, PlanetDiscsHaveTheGameRadiiAndTheSkyIsComplete)
 {
-    EXPECT_EQ(discRadius(std::string(QB_GAME_DIR) + "/im/game/quillbarrow/world/planet.png"), 100);
-    EXPECT_EQ(discRadius(std::string(QB_GAME_DIR) + "/im/game/moon/world/planet.png"), 87);
+    EXPECT_EQ(discRadius(GAME + "/im/game/quillbarrow/world/planet.png"), 100);
+    EXPECT_EQ(discRadius(GAME + "/im/game/moon/world/planet.png"), 87);
     for (const SkyTextures& sky : store->sky) {
         EXPECT_FALSE(sky.bigClouds.empty());
         EXPECT_FALSE(sky.smallClouds.empty());

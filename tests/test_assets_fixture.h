@@ -1,6 +1,6 @@
 #pragma once
-// Scratch folders for the asset tests: write sheets and timing files, and run with the folder as
-// the working directory (the store reads paths relative to it).
+// Scratch folders for the asset tests: write sheets, timing files and the picture manifest, and run
+// with the folder as the working directory (the store reads paths relative to it).
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Window/Context.hpp>
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 class AssetFolder : public ::testing::Test {
 protected:
@@ -56,6 +57,15 @@ protected:
     {
         writeTiming(stem, timing);
         writeSheet(stem, width, height);
+    }
+    // The picture manifest the store loads from: paths below the folder, one per line.
+    static void writeManifest(const std::vector<std::string>& paths)
+    {
+        std::filesystem::create_directories("im");
+        std::ofstream manifest("im/manifest.txt", std::ios::binary);
+        manifest << "# pictures of this test\n";
+        for (const std::string& path : paths)
+            manifest << path << "\n";
     }
 
     std::filesystem::path previous;

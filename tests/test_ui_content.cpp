@@ -1,6 +1,8 @@
 // The interface content the build draws and copies: every menu and HUD picture and font the
 // game asks for loads, every HUD and combo animation's timing file fits its sheet, and the
 // pictures keep the sizes and end states the screens depend on.
+#include "assets/VariantName.h"
+
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/Image.hpp>
 #include <gtest/gtest.h>
@@ -26,14 +28,6 @@ std::vector<std::string> manifest(const std::string& kind)
             names.push_back(name.substr(0, name.find(' ')));
         }
     return names;
-}
-
-// The timing file of an animation: variants (second-to-last character "_") share their stem's.
-std::string timingStem(const std::string& name)
-{
-    if (name.size() >= 2 && name[name.size() - 2] == '_')
-        return name.substr(0, name.size() - 2);
-    return name;
 }
 
 struct Timing {
@@ -134,7 +128,7 @@ TEST(UiContent, HudAndComboTimingFilesFitTheirSheets)
             continue;
         ++checked;
         SCOPED_TRACE(name);
-        const Timing t = readTiming(SET + timingStem(name) + ".txt");
+        const Timing t = readTiming(SET + timingStemFor(name) + ".txt");
         ASSERT_TRUE(t.readable);
         EXPECT_TRUE(t.wellFormed);
         ASSERT_GT(t.frames, 0);

@@ -1,6 +1,7 @@
-// artgen: turns the pixel-art sources of content/art into sprite sheets with timing files, and
-// draws an overview (contact sheet) or the animation table of docs/content.md.
-#include "assets/Animation.h"
+// artgen: turns the pixel-art sources of content/art into sprite sheets with timing files (and lists
+// the files it wrote, for the picture manifest), and draws an overview (contact sheet) or the
+// animation table of docs/content.md.
+#include "assets/VariantName.h"
 #include "tools/artgen/ArtSource.h"
 #include "tools/artgen/ContactSheet.h"
 #include "tools/artgen/FrameBuilder.h"
@@ -23,7 +24,7 @@ const char* const TABLE_BEGIN = "<!-- animation table -->";
 const char* const TABLE_END = "<!-- end of animation table -->";
 
 const char* const USAGE =
-    "usage: artgen --palette FILE (--out GAME_DIR | --contact-sheet OUT.png [--moon] [--only TEXT] |\n"
+    "usage: artgen --palette FILE (--out GAME_DIR [--list FILE] | --contact-sheet OUT.png [--moon] [--only TEXT] |\n"
     "              --table DOC.md) SOURCE...\n";
 
 struct Built {
@@ -33,7 +34,8 @@ struct Built {
 
 bool writeFile(const fs::path& path, const std::string& text)
 {
-    fs::create_directories(path.parent_path());
+    if (path.has_parent_path())
+        fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
     out << text;
     if (!out) {
@@ -43,10 +45,10 @@ bool writeFile(const fs::path& path, const std::string& text)
     return true;
 }
 
-// Writes one animation (and its moon copy) below `gameDir`. Variants share one timing file, so
-// every variant must agree on it.
+// Writes one animation (and its moon copy) below `gameDir` and adds the files to `written` (paths
+// relative to `gameDir`). Variants share one timing file, so every variant must agree on it.
 bool writeAnimation(const fs::path& gameDir, const Built& built, const Palette& palette,
-                    std::map<std::string, std::string>& timings)
+                    std::map<std::string, std::string>& timings, std::vector<std::string>& written)
 {
     const AnimSpec& spec = *built.spec;
     std::vector<std::pair<std::string, std::string>> targets = {{spec.root, ""}};
@@ -62,9 +64,11 @@ bool writeAnimation(const fs::path& gameDir, const Built& built, const Palette& 
         }
         if (!sheet.saveToFile(stem.string() + ".png"))
             return false;
+        written.push_back(root + "/" + spec.name + ".png");
         if (spec.picture)
             continue;
-        const std::string timingPath = (gameDir / root / timingStemFor(spec.name)).string() + ".txt";
+        const std::string timingFile = root + "/" + timingStemFor(spec.name) + ".txt";
+        const std::string timingPath = (gameDir / timingFile).string();
         const std::string text = timingText(built.frames, spec.loop);
         const auto known = timings.find(timingPath);
         if (known != timings.end() && known->second != text) {
@@ -72,6 +76,8 @@ bool writeAnimation(const fs::path& gameDir, const Built& built, const Palette& 
                       << timingPath << "\n";
             return false;
         }
+        if (known == timings.end())
+            written.push_back(timingFile);
         timings[timingPath] = text;
         if (!writeFile(timingPath, text))
             return false;
@@ -120,7 +126,7 @@ bool writeTable(const std::string& docPath, const std::vector<Built>& all)
 
 int main(int argc, char** argv)
 {
-    std::string palettePath, outDir, contactPath, tablePath, only;
+    std::string palettePath, outDir, listPath, contactPath, tablePath, only;
     bool moonCopies = false;
     std::vector<std::string> sources;
     for (int i = 1; i < argc; ++i) {
@@ -133,6 +139,7 @@ int main(int argc, char** argv)
         };
         if (arg == "--palette" ? !value(palettePath)
             : arg == "--out" ? !value(outDir)
+            : arg == "--list" ? !value(listPath)
             : arg == "--contact-sheet" ? !value(contactPath)
             : arg == "--table" ? !value(tablePath)
             : arg == "--only" ? !value(only)
@@ -142,14 +149,15 @@ int main(int argc, char** argv)
         }
         if (arg == "--moon")
             moonCopies = true;
-        else if (arg.rfind("--", 0) == 0 && arg != "--palette" && arg != "--out" && arg != "--contact-sheet" &&
-                 arg != "--table" && arg != "--only") {
+        else if (arg.rfind("--", 0) == 0 && arg != "--palette" && arg != "--out" && arg != "--list" &&
+                 arg != "--contact-sheet" && arg != "--table" && arg != "--only") {
             std::cerr << USAGE;
             return 2;
         } else if (arg.rfind("--", 0) != 0)
             sources.push_back(arg);
     }
-    if (palettePath.empty() || sources.empty() || (outDir.empty() && contactPath.empty() && tablePath.empty())) {
+    if (palettePath.empty() || sources.empty() || (outDir.empty() && contactPath.empty() && tablePath.empty()) ||
+        (!listPath.empty() && outDir.empty())) {
         std::cerr << USAGE;
         return 2;
     }
@@ -177,9 +185,17 @@ int main(int argc, char** argv)
 
     if (!outDir.empty()) {
         std::map<std::string, std::string> timings;
+        std::vector<std::string> written;
         for (const Built& built : all)
-            if (!writeAnimation(outDir, built, palette, timings))
+            if (!writeAnimation(outDir, built, palette, timings, written))
                 return 1;
+        if (!listPath.empty()) {
+            std::string list;
+            for (const std::string& file : written)
+                list += file + "\n";
+            if (!writeFile(listPath, list))
+                return 1;
+        }
     }
     if (!contactPath.empty()) {
         std::vector<ContactRow> rows;

@@ -10,6 +10,8 @@ namespace {
 constexpr int MARGIN = 4;         // room for two outlines and the wave
 constexpr int FRAME_H = 21;
 constexpr int BASE_TOP = 6;       // cap line of the word at rest
+// One timing for every banner, about 0.8 s at normal speed (the game slows them at high combos).
+const std::vector<float> COMBO_TIMES = {0.04f, 0.05f, 0.06f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.06f, 0.06f};
 
 enum class Style { Plain, Glow, Hot, Rainbow };
 
@@ -89,7 +91,6 @@ void drawCombo(const Context& ctx) {
         frames.push_back(dithered(frames.back(), 0));
         Img sparse = dithered(frames.back(), 1);
         frames.push_back(dithered(shifted(sparse, 0, -1), 1));
-        ctx.out.variantSheet(std::string("fx/combo_") + w.letter, frames);
+        ctx.out.anim(std::string("fx/combo_") + w.letter, frames, COMBO_TIMES, false);
     }
-    ctx.out.timing("fx/combo", {0.04f, 0.05f, 0.06f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.06f, 0.06f}, false);
 }

@@ -25,8 +25,8 @@ Img bar(int w, int h, const std::vector<sf::Color>& bands) {
     return img;
 }
 
-// Fixed pictures of the picture set folder are scanned as animations too; a one-frame timing
-// file beside each keeps that scan quiet.
+// Fixed pictures of the picture set folder are loaded as animations too; a one-frame timing
+// file beside each keeps that loading quiet.
 void setPicture(const Context& ctx, const std::string& name, const Img& img) {
     ctx.out.anim(name, {img}, {1.f}, true);
 }
@@ -87,15 +87,15 @@ void drawHpCounter(const Context& ctx, const GridBook& book) {
     Img yellowHeart = heart;
     recolor(yellowHeart, col::RED, col::YELLOW);
     const char* healNames[] = {"hud/hpcount_heal_a", "hud/hpcount_heal_b", "hud/hpcount_heal_c"};
+    const std::vector<float> healTimes = {0.05f, 0.06f, 0.06f, 0.08f, 0.08f, 0.1f};
     for (int v = 0; v < 3; ++v) {
         int before = 2 - v;  // hearts before the heal
         std::vector<Img> frames = {counter(ctx, book, before), counter(ctx, book, before, before, &small),
                                    counter(ctx, book, before, before, &whiteHeart),
                                    counter(ctx, book, before, before, &yellowHeart),
                                    counter(ctx, book, before + 1), counter(ctx, book, before + 1)};
-        ctx.out.variantSheet(healNames[v], frames);
+        ctx.out.anim(healNames[v], frames, healTimes, false);
     }
-    ctx.out.timing("hud/hpcount_heal", {0.05f, 0.06f, 0.06f, 0.08f, 0.08f, 0.1f}, false);
 
     // Hurt: the last pip flashes, cracks and shatters. a ends on 2, b on 1, c on 0.
     Img crack = ctx.grid(book, "heart_crack");
@@ -113,6 +113,7 @@ void drawHpCounter(const Context& ctx, const GridBook& book) {
     }
     Img shards = dithered(halves, 0);
     const char* hurtNames[] = {"hud/hpcount_hurt_a", "hud/hpcount_hurt_b", "hud/hpcount_hurt_c"};
+    const std::vector<float> hurtTimes = {0.06f, 0.08f, 0.08f, 0.08f, 0.08f, 0.1f};
     for (int v = 0; v < 3; ++v) {
         int before = 3 - v;
         int lost = before - 1;
@@ -121,9 +122,8 @@ void drawHpCounter(const Context& ctx, const GridBook& book) {
                                    counter(ctx, book, before, lost, &halves),
                                    counter(ctx, book, lost, lost, &shards),
                                    counter(ctx, book, lost), counter(ctx, book, lost)};
-        ctx.out.variantSheet(hurtNames[v], frames);
+        ctx.out.anim(hurtNames[v], frames, hurtTimes, false);
     }
-    ctx.out.timing("hud/hpcount_hurt", {0.06f, 0.08f, 0.08f, 0.08f, 0.08f, 0.1f}, false);
 }
 
 Img inTip(const Img& art, int dx = 0, int dy = 0) {
@@ -142,11 +142,11 @@ void drawTips(const Context& ctx, const GridBook& book) {
     put(z2, 12, 0, col::WHITE);
     put(z2, 13, 0, col::WHITE);
     put(z2, 11, 3, col::LIGHT_GREY);
-    ctx.out.variantSheet("hud/bar_pr_tip_a", {z1, z2});
+    const std::vector<float> tipTimes = {0.45f, 0.45f};
+    ctx.out.anim("hud/bar_pr_tip_a", {z1, z2}, tipTimes, true);
     Img hot = angry;
     recolor(hot, col::OUTLINE, col::RED);
-    ctx.out.variantSheet("hud/bar_pr_tip_b", {inTip(angry), inTip(hot)});
-    ctx.out.timing("hud/bar_pr_tip", {0.45f, 0.45f}, true);
+    ctx.out.anim("hud/bar_pr_tip_b", {inTip(angry), inTip(hot)}, tipTimes, true);
     ctx.out.anim("hud/bar_pr_tip_fill",
                  {inTip(nut), inTip(flashed(nut), 1), inTip(angry, -1), inTip(flashed(angry), 1), inTip(hot, -1),
                   inTip(angry)},

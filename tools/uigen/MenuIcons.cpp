@@ -77,12 +77,11 @@ void drawArrows(const Context& ctx, const GridBook& book) {
         for (Img& frame : frames) frame = flippedH(frame);
         return frames;
     };
-    ctx.out.variantSheet("hud/bt_arrow_l", idle);
-    ctx.out.variantSheet("hud/bt_arrow_r", mirror(idle));
-    ctx.out.timing("hud/bt_arrow", {0.5f, 0.2f}, true);
-    ctx.out.variantSheet("hud/bt_arrow_select_l", press);
-    ctx.out.variantSheet("hud/bt_arrow_select_r", mirror(press));
-    ctx.out.timing("hud/bt_arrow_select", {0.05f, 0.06f, 0.06f, 0.1f}, false);
+    const std::vector<float> idleTimes = {0.5f, 0.2f}, pressTimes = {0.05f, 0.06f, 0.06f, 0.1f};
+    ctx.out.anim("hud/bt_arrow_l", idle, idleTimes, true);
+    ctx.out.anim("hud/bt_arrow_r", mirror(idle), idleTimes, true);
+    ctx.out.anim("hud/bt_arrow_select_l", press, pressTimes, false);
+    ctx.out.anim("hud/bt_arrow_select_r", mirror(press), pressTimes, false);
 }
 
 void drawBoxesAndCounts(const Context& ctx, const GridBook& book) {

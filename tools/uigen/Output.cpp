@@ -1,6 +1,9 @@
 // Picture and animation writer of the interface generator.
 #include "tools/uigen/Output.h"
 
+#include "assets/VariantName.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,10 @@ static void makeParent(const fs::path& p) {
     }
 }
 
+void Output::remember(const std::string& path) const {
+    if (std::find(written_.begin(), written_.end(), path) == written_.end()) written_.push_back(path);
+}
+
 void Output::picture(const std::string& path, const Img& img) const {
     fs::path p = fs::path(root_) / path;
     makeParent(p);
@@ -27,6 +34,7 @@ void Output::picture(const std::string& path, const Img& img) const {
         std::cerr << "uigen: cannot write " << p.string() << "\n";
         std::exit(1);
     }
+    remember(path);
 }
 
 void Output::text(const std::string& path, const std::string& body) const {
@@ -38,13 +46,7 @@ void Output::text(const std::string& path, const std::string& body) const {
         std::cerr << "uigen: cannot write " << p.string() << "\n";
         std::exit(1);
     }
-}
-
-void Output::timing(const std::string& stem, const std::vector<float>& times, bool loop) const {
-    std::ostringstream body;
-    for (float t : times) body << t << "\n";
-    if (!loop) body << "noloop\n";
-    text(std::string(PICTURE_SET) + stem + ".txt", body.str());
+    remember(path);
 }
 
 void Output::anim(const std::string& name, const std::vector<Img>& frames, const std::vector<float>& times,
@@ -54,10 +56,17 @@ void Output::anim(const std::string& name, const std::vector<Img>& frames, const
                   << times.size() << " times\n";
         std::exit(1);
     }
+    std::ostringstream body;
+    for (float t : times) body << t << "\n";
+    if (!loop) body << "noloop\n";
+    const std::string timingPath = std::string(PICTURE_SET) + timingStemFor(name) + ".txt";
+    const auto known = timings_.find(timingPath);
+    if (known != timings_.end() && known->second != body.str()) {
+        std::cerr << "uigen: animation " << name << ": its timing differs from another variant sharing "
+                  << timingPath << "\n";
+        std::exit(1);
+    }
+    timings_[timingPath] = body.str();
     picture(std::string(PICTURE_SET) + name + ".png", sheet(frames));
-    timing(name, times, loop);
-}
-
-void Output::variantSheet(const std::string& name, const std::vector<Img>& frames) const {
-    picture(std::string(PICTURE_SET) + name + ".png", sheet(frames));
+    text(timingPath, body.str());
 }

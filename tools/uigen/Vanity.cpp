@@ -176,19 +176,18 @@ void drawVanity(const Context& ctx) {
         astroA.push_back(astronaut(i, i % 2, col::ORANGE, col::LIGHT_BLUE));
         astroB.push_back(flippedH(astronaut(2 - i, (i + 1) % 2, col::LIGHT_GREEN, col::YELLOW)));
     }
-    ctx.out.variantSheet(v + "prop_astro_a", bobbed(astroA));
-    ctx.out.variantSheet(v + "prop_astro_b", bobbed(astroB));
-    ctx.out.timing(v + "prop_astro", std::vector<float>(6, DRIFT_FRAME * 1.5f), true);
+    const std::vector<float> astroTimes(6, DRIFT_FRAME * 1.5f), driftTimes(6, DRIFT_FRAME);
+    ctx.out.anim(v + "prop_astro_a", bobbed(astroA), astroTimes, true);
+    ctx.out.anim(v + "prop_astro_b", bobbed(astroB), astroTimes, true);
 
-    ctx.out.anim(v + "prop_beets", bobbed({beets(0), beets(1), beets(1), beets(0), beets(-1), beets(-1)}), std::vector<float>(6, DRIFT_FRAME), true);
-    ctx.out.anim(v + "prop_computer", bobbed({computer(true), computer(true), computer(false)}), std::vector<float>(6, DRIFT_FRAME), true);
-    ctx.out.anim(v + "prop_monitor", bobbed({monitor(0), monitor(1), monitor(2), monitor(3), monitor(4), monitor(5)}), std::vector<float>(6, DRIFT_FRAME), true);
-    ctx.out.anim(v + "prop_mouse", bobbed({mouse(0), mouse(1), mouse(2), mouse(3), mouse(4), mouse(5)}), std::vector<float>(6, DRIFT_FRAME), true);
-    ctx.out.variantSheet(v + "prop_papers_a", bobbed({paper(0, false), paper(1, false), paper(2, false), paper(3, false)}));
-    ctx.out.variantSheet(v + "prop_papers_b", bobbed({flippedH(paper(2, true)), flippedH(paper(3, true)), flippedH(paper(0, true)), flippedH(paper(1, true))}));
-    ctx.out.timing(v + "prop_papers", std::vector<float>(6, DRIFT_FRAME), true);
+    ctx.out.anim(v + "prop_beets", bobbed({beets(0), beets(1), beets(1), beets(0), beets(-1), beets(-1)}), driftTimes, true);
+    ctx.out.anim(v + "prop_computer", bobbed({computer(true), computer(true), computer(false)}), driftTimes, true);
+    ctx.out.anim(v + "prop_monitor", bobbed({monitor(0), monitor(1), monitor(2), monitor(3), monitor(4), monitor(5)}), driftTimes, true);
+    ctx.out.anim(v + "prop_mouse", bobbed({mouse(0), mouse(1), mouse(2), mouse(3), mouse(4), mouse(5)}), driftTimes, true);
+    ctx.out.anim(v + "prop_papers_a", bobbed({paper(0, false), paper(1, false), paper(2, false), paper(3, false)}), driftTimes, true);
+    ctx.out.anim(v + "prop_papers_b", bobbed({flippedH(paper(2, true)), flippedH(paper(3, true)), flippedH(paper(0, true)), flippedH(paper(1, true))}), driftTimes, true);
 
-    ctx.out.variantSheet(v + "title_a", titleFrames(logoWord(ctx, "Quill")));
-    ctx.out.variantSheet(v + "title_b", titleFrames(logoWord(ctx, "barrow")));
-    ctx.out.timing(v + "title", {0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f}, true);
+    const std::vector<float> titleTimes(6, 0.3f);
+    ctx.out.anim(v + "title_a", titleFrames(logoWord(ctx, "Quill")), titleTimes, true);
+    ctx.out.anim(v + "title_b", titleFrames(logoWord(ctx, "barrow")), titleTimes, true);
 }

@@ -1,9 +1,12 @@
 // uigen: draws the menu, HUD and interface pictures and animations of Quillbarrow from the
-// text sources in content/ui/ into the runnable game folder, one group per call.
+// text sources in content/ui/ into the runnable game folder, one group per call, and lists the
+// files it wrote (the build joins the lists of every generator into the picture manifest).
 #include "tools/uigen/Colours.h"
 #include "tools/uigen/Context.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -29,9 +32,21 @@ Img Context::label(const std::string& text, sf::Color fill) const {
     return img;
 }
 
+static bool writeList(const std::string& path, const std::vector<std::string>& files) {
+    std::error_code ignored;  // a folder that cannot be made shows as the write failing
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    std::ofstream out(path, std::ios::binary);
+    for (const std::string& file : files) out << file << "\n";
+    if (!out) {
+        std::cerr << "uigen: cannot write " << path << "\n";
+        return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: uigen SOURCE_DIR GAME_DIR GROUP\n";
+    if (argc != 4 && argc != 5) {
+        std::cerr << "usage: uigen SOURCE_DIR GAME_DIR GROUP [LIST_FILE]\n";
         return 2;
     }
     Context ctx{argv[1], Output(argv[2]), {}, {}, {}};
@@ -50,5 +65,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     it->second(ctx);
+    if (argc == 5 && !writeList(argv[4], ctx.out.written())) return 1;
     return 0;
 }
