@@ -12,6 +12,7 @@
 #include "world/Randomness.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <memory>
 
@@ -62,8 +63,13 @@ int runQuillbarrow(int argc, char** argv)
         std::cerr << "quillbarrow: " << noDisplay << "\n";
         return 1;
     }
-    if (options->simulate)
-        return runSimulation(*options);
+    if (options->simulate) {
+        SimulationOptions simulation;
+        simulation.runs = *options->simulate;
+        simulation.hard = options->hard;
+        simulation.seed = options->seed ? *options->seed : static_cast<uint32_t>(std::time(nullptr));
+        return runSimulation(simulation);
+    }
 
     catchStopSignals();
     auto shell = std::make_unique<GameShell>(*options);

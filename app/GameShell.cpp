@@ -63,7 +63,7 @@ bool GameShell::startUp()
     waveModePrototype = WaveMode::makePrototype(game.get());
     game->waveModePrototype = waveModePrototype.get();
 
-    game->camera = Camera(game.get());
+    game->resetCamera();
     flow = std::make_unique<ScreenFlow>(*game, window);
 
     fadeShader.loadFromMemory(shaders::FADE, sf::Shader::Fragment);

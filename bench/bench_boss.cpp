@@ -42,7 +42,7 @@ GameStuff& session()
         const sf::Vector2u size = made->sceneTexture.getSize();
         made->layerTexture.create(size.x, size.y);
         made->silhouetteTexture.create(size.x, size.y);
-        made->camera = Camera(made.get());
+        made->resetCamera();
         made->mode = std::make_unique<QuietMode>(made.get());
         return made;
     }();

@@ -50,7 +50,7 @@ GameStuff& session()
         setup.saveFolder = folder;
         auto made = std::make_unique<GameStuff>(setup);
         display::createSceneTexture(*made);
-        made->camera = Camera(made.get());
+        made->resetCamera();
         made->mode = std::make_unique<QuietMode>(made.get());
         return made;
     }();

@@ -1,6 +1,5 @@
 #include "playtest/Simulation.h"
 
-#include "app/CommandLine.h"
 #include "world/Randomness.h"
 #include "menus/ScreenFlow.h"
 #include "menus/TitleMenu.h"
@@ -16,7 +15,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -249,7 +247,7 @@ bool Simulation::startUp()
 
     prototype = WaveMode::makePrototype(game.get());
     game->waveModePrototype = prototype.get();
-    game->camera = Camera(game.get());
+    game->resetCamera();
 
     target = std::make_unique<NullRenderTarget>(sf::Vector2u(game->settings.windowWidth, game->settings.windowHeight));
     flow = std::make_unique<ScreenFlow>(*game, *target);
@@ -355,13 +353,8 @@ RunResult Simulation::playRun(int index)
     return result;
 }
 
-int runSimulation(const CommandLine& commandLine)
+int runSimulation(const SimulationOptions& options)
 {
-    SimulationOptions options;
-    options.runs = commandLine.simulate.value_or(1);
-    options.hard = commandLine.hard;
-    options.seed = commandLine.seed ? *commandLine.seed : static_cast<uint32_t>(std::time(nullptr));
-
     TracesToErrorStream traces;
     Simulation simulation(options);
     if (!simulation.startUp())

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-struct CommandLine;
 class GameStuff;
 class OnlineService;
 class ScreenFlow;
@@ -85,5 +84,5 @@ std::string formatRunLine(const RunResult& run);
 // ("speed ...") holds the wall-time figures.
 std::string formatSummary(const std::vector<RunResult>& runs, const SimulationOptions& options);
 
-// The --simulate entry; returns the process's exit status.
-int runSimulation(const CommandLine& commandLine);
+// The --simulate entry: plays the runs and prints their lines; returns the process's exit status.
+int runSimulation(const SimulationOptions& options);

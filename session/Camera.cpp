@@ -1,7 +1,8 @@
 #include "session/Camera.h"
 
-#include "session/GameStuff.h"
+#include "platform/SaveData.h"
 #include "world/Player.h"
+#include "world/Session.h"
 
 #include <cmath>
 #include <random>
@@ -27,26 +28,24 @@ float unitFromDraw(std::mt19937& engine)
 }
 }
 
-Camera::Camera(GameStuff* game) : owner(game)
+Camera::Camera(Session* game, const SaveData* windowSettings, const sf::RenderTexture* scene)
+    : owner(game), window(windowSettings)
 {
-    if (owner) {
-        const sf::Vector2u size = owner->sceneTexture.getSize();
-        if (size.x > 0)
-            view = owner->sceneTexture.getDefaultView();
-        else
-            view = sf::View(sf::FloatRect(0.f, 0.f, static_cast<float>(owner->settings.windowWidth),
-                                          static_cast<float>(owner->settings.windowHeight)));
-        if (view.getSize().x > 0.f)
-            view.zoom(LOGICAL_WIDTH / view.getSize().x);
-    }
+    if (scene && scene->getSize().x > 0)
+        view = scene->getDefaultView();
+    else if (window)
+        view = sf::View(sf::FloatRect(0.f, 0.f, static_cast<float>(window->windowWidth),
+                                      static_cast<float>(window->windowHeight)));
+    if ((scene || window) && view.getSize().x > 0.f)
+        view.zoom(LOGICAL_WIDTH / view.getSize().x);
 }
 
 sf::Vector2f Camera::viewSize(float atZoom) const
 {
     float width = LOGICAL_WIDTH, height = LOGICAL_WIDTH * 9.f / 16.f;
-    if (owner && owner->settings.windowWidth > 0) {
-        const float w = static_cast<float>(owner->settings.windowWidth);
-        const float h = static_cast<float>(owner->settings.windowHeight);
+    if (window && window->windowWidth > 0) {
+        const float w = static_cast<float>(window->windowWidth);
+        const float h = static_cast<float>(window->windowHeight);
         height = h / (w / LOGICAL_WIDTH);
     }
     return {width * atZoom, height * atZoom};

@@ -2,19 +2,25 @@
 // Camera: the view through which the world is drawn. It glides between screen positions with
 // timed moves (calling a callback on arrival) and, during a run, follows the player round the
 // rim with a lean in the running direction, a zoom out when high or on a long combo, and jolts.
+#include <SFML/Graphics/RenderTexture.hpp>
 #include <SFML/Graphics/View.hpp>
 #include <SFML/System/Vector2.hpp>
 
 #include <functional>
 
-class GameStuff;
+class Session;
+struct SaveData;
 
 class Camera {
 public:
     static constexpr float FOLLOW_ZOOM_NEAR = 1.125f;
     static constexpr float FOLLOW_ZOOM_FAR = 1.75f;
 
-    explicit Camera(GameStuff* owner = nullptr);
+    // `owner`: the player it follows, the planet and the engine of its jolts. `window`: the
+    // saved settings, whose window size shapes the view. The view starts as `scene`'s when that
+    // texture exists, else as the saved window's.
+    explicit Camera(Session* owner = nullptr, const SaveData* window = nullptr,
+                    const sf::RenderTexture* scene = nullptr);
 
     // Starts a timed move to PLANET_CENTRE + offset, turning the short way to `angle`.
     void moveTo(sf::Vector2f offset, float angle, std::function<void()> onArrive);
@@ -52,7 +58,8 @@ public:
     sf::Vector2f moveTarget{0.f, 0.f};
     std::function<void()> onArrive;
     sf::View view;
-    GameStuff* owner = nullptr;
+    Session* owner = nullptr;
+    const SaveData* window = nullptr;
     float angleDelta = 0.f;
 
 private:

@@ -49,7 +49,7 @@ float uniform(std::mt19937& engine, float low, float high)
 }
 }
 
-GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), camera(this), input(this), online(setup.online)
+GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), camera(this, &settings), input(this), online(setup.online)
 {
     for (Thing* own : {&cloudLayerA, &cloudLayerB, &planet})
         own->game = this;
@@ -75,7 +75,7 @@ GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), ca
     assets.loadAssetSet(TextureStore::MOON_SET);
 
     starField = sf::VertexArray(sf::Quads);
-    camera = Camera(this);
+    resetCamera();
 
     const float s = hudScale();
     uiFont.loadFromFile("fonts/UI.ttf");

@@ -73,9 +73,13 @@ public:
     double modeProgress() const override;
     float modeSeedSpeed() const override;
     const Controls& controls() const override { return input; }
-    SessionAudio* sounds() const override { return audio.get(); }
     Randomness& randomness() override { return engines; }
     void spawn(const SpawnRequest& request) override { spawnQueue.push_back(request); }
+    void playSound(const std::string& event, const std::string& parameter, float value) override;
+    void attachSound(const std::string& event, Thing* emitter, const std::string& parameter,
+                     const float* valueSource) override;
+    void detachSounds(const Thing* emitter) override;
+    void orphanSounds(const Thing* emitter) override;
     void onKill() override;
     void creatureKilled(int creature) override;
     void playerKilledBy(Kind byKind) override;
@@ -93,6 +97,10 @@ public:
     void bossBeaten() override;
     void storyWon() override;
     void hardWaveReached() override;
+
+    // The camera as a new one, its view taken from the scene texture (once the program has made
+    // it) or else from the saved window size.
+    void resetCamera() { camera = Camera(this, &settings, &sceneTexture); }
 
     // Lookups and list operations offered to the rules, the menus and the tests.
     size_t addObject(std::unique_ptr<Thing> object);

@@ -1,6 +1,6 @@
 #include "session/InputState.h"
 
-#include "session/GameStuff.h"
+#include "world/Session.h"
 
 #include <cmath>
 
@@ -21,7 +21,7 @@ InputDevices InputDevices::real()
     return d;
 }
 
-InputState::InputState(GameStuff* game) : owner(game) {}
+InputState::InputState(Session* game) : owner(game) {}
 
 void InputState::rumble()
 {
@@ -113,7 +113,7 @@ void InputState::readJoystick()
 
     const float y = devices.axisPosition(PAD, sf::Joystick::Y);
     const float povY = devices.axisPosition(PAD, sf::Joystick::PovY);
-    const bool playing = owner && owner->state == SessionState::Playing;
+    const bool playing = owner && owner->runState() == SessionState::Playing;
     // During play only the pad moves vertically, so a loose stick can't trigger a jump or drill.
     vertical.read((std::fabs(y) > std::fabs(povY) && !playing ? y : povY) / AXIS_RANGE);
 

@@ -12,7 +12,7 @@
 #include <bitset>
 #include <functional>
 
-class GameStuff;
+class Session;
 
 // Where the controls are read from: the real devices, or a script/bot in tests and tools.
 struct InputDevices {
@@ -29,7 +29,8 @@ public:
     static constexpr unsigned RUMBLE_LOW_SPEED = 32000;
     static constexpr unsigned RUMBLE_HIGH_SPEED = 16000;
 
-    explicit InputState(GameStuff* owner = nullptr);
+    // `owner`: the session whose run state decides how the stick reads (may be null).
+    explicit InputState(Session* owner = nullptr);
 
     void poll(float dt);
     void rumble();
@@ -47,7 +48,7 @@ public:
     bool rumbleAvailable() const { return rumbler.available(); }
 
     float rumbleTimeLeft = 0.f;
-    GameStuff* owner = nullptr;
+    Session* owner = nullptr;
     bool joystickActivity = false;
     bool keyboardActivity = false;
     InputDevices devices = InputDevices::real();

@@ -1,12 +1,13 @@
 // Starting a run (a fresh copy of the wave mode prepared on the rules thread behind a camera
-// move, then the new-run setup), the game-over panel's steps and its three buttons, and the
-// layout of the HUD and the panel.
+// move, then the new-run setup), the game-over panel's steps and its three buttons, the
+// end-of-run experience step, and the layout of the HUD and the panel.
 #include "session/GameStuff.h"
 
 #include "world/Randomness.h"
 #include "audio/SessionAudio.h"
 #include "platform/GameStats.h"
 #include "session/HudLayout.h"
+#include "session/RunRules.h"
 #include "waves/GameMode.h"
 #include "world/Player.h"
 
@@ -38,6 +39,11 @@ constexpr float PANEL_CAMERA_X = -160.f;
 constexpr float RESTART_DROP = 180.f;
 constexpr float LEADERBOARD_DROP = 210.f;
 constexpr float MENU_CAMERA_Y = -180.f;
+
+// The XP bar starts filling a little after the panel appears and takes 2.5 s.
+constexpr float XP_FILL_DELAY = 0.1f;
+constexpr float XP_FILL_TIME = 2.5f;
+constexpr float XP_TIP_UNLOCK_RATIO = 0.9f;
 
 constexpr const char* THREAD_JOINABLE_MESSAGE =
     "ERROR: THREAD PROBLEM. Game Rules thread was joinable when we wanted to start it!\n";
@@ -237,4 +243,53 @@ void GameStuff::runGameOverSteps(float dt, bool& endFrame)
         camera.moveTo(sf::Vector2f(0.f, MENU_CAMERA_Y), CAMERA_UPRIGHT, {});
         break;
     }
+}
+
+void GameStuff::endOfRunXpStep(float dt)
+{
+    Player* player = findPlayer();
+    const float s = hudScale();
+
+    if (!runEndProcessed) {
+        runEndProcessed = true;
+        settings.xp += player ? player->score.get() : 0;
+        settings.changed = true;
+        if (settings.xp > rules::xpNeeded(rules::levelOf(settings.unlocks)))
+            settings.unlockNext();
+        panel->showResults(stats ? stats->bestCombo : 0, runTime, stats ? stats->kills : 0);
+        const uint32_t startLevel = rules::levelOf(static_cast<uint8_t>(unlocksAtStart));
+        if (startLevel < rules::MAX_LEVEL && audio) {
+            const float need = static_cast<float>(rules::xpNeeded(startLevel));
+            audio->xpSound = audio->startLooped("UI/XP", "XPRatio", std::min(static_cast<float>(xpAtStart) / need, 1.f),
+                                                audio->xpSound);
+        }
+        return;
+    }
+
+    const uint32_t level = rules::levelOf(static_cast<uint8_t>(unlocksAtStart));
+    if (level >= rules::MAX_LEVEL) {
+        panel->stepXpTip(dt, false);
+        return;
+    }
+    const uint32_t need = rules::xpNeeded(level);
+    const float needF = static_cast<float>(need);
+    const float r = std::min((gameOverTimer - hud::PANEL_APPEARS - XP_FILL_DELAY) / XP_FILL_TIME, 1.f);
+    // A level was gained when an entry was unlocked in this run; the bar then fills to the top.
+    // (Comparing the unlocks, not only the XP, keeps a scoreless run right after an unlock empty.)
+    const bool gained = settings.unlocks != unlocksAtStart || xpAtStart > settings.xp;
+    const float target = gained ? needF : static_cast<float>(settings.xp);
+    const float fraction = (1.f - r) * static_cast<float>(xpAtStart) / needF + r * target / needF;
+    const int shown = static_cast<int>((1.f - r) * static_cast<float>(xpAtStart) + r * target);
+
+    panel->showXp(fraction, shown, need, s, hudSceneSize(*this));
+
+    if (audio) {
+        if (r < 1.f) {
+            if (audio->xpSound)
+                audio->xpSound->setParameterValue("XPRatio", fraction);
+        } else {
+            audio->stopXpSound();
+        }
+    }
+    panel->stepXpTip(dt, r > XP_TIP_UNLOCK_RATIO && gained);
 }

@@ -1,13 +1,6 @@
-// The combo, score, XP and health rules the session applies every frame of a run, the kill step,
-// and the end-of-run experience step with its animated bar.
+// The combo, score, XP and health rules as plain functions.
 #include "session/RunRules.h"
 
-#include "audio/SessionAudio.h"
-#include "platform/GameStats.h"
-#include "session/GameStuff.h"
-#include "session/HudLayout.h"
-#include "waves/GameMode.h"
-#include "world/Player.h"
 
 #include <algorithm>
 #include <bitset>
@@ -23,11 +16,6 @@ constexpr float THIN_OUTLINE = 2.f, THICK_OUTLINE = 4.f;
 constexpr uint32_t SHIELD_COMBO = 6, SPIKE_COMBO = 10;
 constexpr int32_t FULL_HEALTH = 3;
 constexpr int SECONDS_PER_MINUTE = 60;
-
-// The XP bar starts filling a little after the panel appears and takes 2.5 s.
-constexpr float XP_FILL_DELAY = 0.1f;
-constexpr float XP_FILL_TIME = 2.5f;
-constexpr float XP_TIP_UNLOCK_RATIO = 0.9f;
 } // namespace
 
 namespace rules {
@@ -130,83 +118,3 @@ int deathIndexFor(Kind byKind)
 }
 
 } // namespace rules
-
-HudSnapshot GameStuff::hudSnapshot() const
-{
-    HudSnapshot run;
-    run.runOver = state == SessionState::RunOver;
-    run.showsProgress = mode && mode->awardsXp;
-    run.progress = modeProgress();
-    if (const Player* player = findPlayer()) {
-        run.player = true;
-        run.score = player->score;
-        run.combo = player->combo;
-        run.health = static_cast<int32_t>(player->health.get());
-        run.drillCharge = player->drillCharge;
-        run.playerPlace = player->polar();
-        run.playerRadius = player->radius;
-    }
-    return run;
-}
-
-void GameStuff::updatePlayerHud(float dt)
-{
-    const HudSnapshot run = hudSnapshot();
-    // The counter still showed a hit point and the player has none left: the run is over.
-    const bool lastHitPointTaken = run.player && run.health == 0 && run.health < hud->shownHp;
-    hud->update(run, hudScale(), dt);
-    if (lastHitPointTaken) {
-        if (audio)
-            audio->stopMusicNow();
-        state = SessionState::RunOver;
-    }
-}
-
-void GameStuff::endOfRunXpStep(float dt)
-{
-    Player* player = findPlayer();
-    const float s = hudScale();
-
-    if (!runEndProcessed) {
-        runEndProcessed = true;
-        settings.xp += player ? player->score.get() : 0;
-        settings.changed = true;
-        if (settings.xp > rules::xpNeeded(rules::levelOf(settings.unlocks)))
-            settings.unlockNext();
-        panel->showResults(stats ? stats->bestCombo : 0, runTime, stats ? stats->kills : 0);
-        const uint32_t startLevel = rules::levelOf(static_cast<uint8_t>(unlocksAtStart));
-        if (startLevel < rules::MAX_LEVEL && audio) {
-            const float need = static_cast<float>(rules::xpNeeded(startLevel));
-            audio->xpSound = audio->startLooped("UI/XP", "XPRatio", std::min(static_cast<float>(xpAtStart) / need, 1.f),
-                                                audio->xpSound);
-        }
-        return;
-    }
-
-    const uint32_t level = rules::levelOf(static_cast<uint8_t>(unlocksAtStart));
-    if (level >= rules::MAX_LEVEL) {
-        panel->stepXpTip(dt, false);
-        return;
-    }
-    const uint32_t need = rules::xpNeeded(level);
-    const float needF = static_cast<float>(need);
-    const float r = std::min((gameOverTimer - hud::PANEL_APPEARS - XP_FILL_DELAY) / XP_FILL_TIME, 1.f);
-    // A level was gained when an entry was unlocked in this run; the bar then fills to the top.
-    // (Comparing the unlocks, not only the XP, keeps a scoreless run right after an unlock empty.)
-    const bool gained = settings.unlocks != unlocksAtStart || xpAtStart > settings.xp;
-    const float target = gained ? needF : static_cast<float>(settings.xp);
-    const float fraction = (1.f - r) * static_cast<float>(xpAtStart) / needF + r * target / needF;
-    const int shown = static_cast<int>((1.f - r) * static_cast<float>(xpAtStart) + r * target);
-
-    panel->showXp(fraction, shown, need, s, hudSceneSize(*this));
-
-    if (audio) {
-        if (r < 1.f) {
-            if (audio->xpSound)
-                audio->xpSound->setParameterValue("XPRatio", fraction);
-        } else {
-            audio->stopXpSound();
-        }
-    }
-    panel->stepXpTip(dt, r > XP_TIP_UNLOCK_RATIO && gained);
-}

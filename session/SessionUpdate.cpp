@@ -136,3 +136,34 @@ void GameStuff::updateMusicParameters()
     audio->setMusicParameter("Scrubs", static_cast<float>(countRun(objects, kind::Scrub, true)));
     audio->setMusicParameter("Bulbs", static_cast<float>(countRun(objects, kind::Bulb, true)));
 }
+
+HudSnapshot GameStuff::hudSnapshot() const
+{
+    HudSnapshot run;
+    run.runOver = state == SessionState::RunOver;
+    run.showsProgress = mode && mode->awardsXp;
+    run.progress = modeProgress();
+    if (const Player* player = findPlayer()) {
+        run.player = true;
+        run.score = player->score;
+        run.combo = player->combo;
+        run.health = static_cast<int32_t>(player->health.get());
+        run.drillCharge = player->drillCharge;
+        run.playerPlace = player->polar();
+        run.playerRadius = player->radius;
+    }
+    return run;
+}
+
+void GameStuff::updatePlayerHud(float dt)
+{
+    const HudSnapshot run = hudSnapshot();
+    // The counter still showed a hit point and the player has none left: the run is over.
+    const bool lastHitPointTaken = run.player && run.health == 0 && run.health < hud->shownHp;
+    hud->update(run, hudScale(), dt);
+    if (lastHitPointTaken) {
+        if (audio)
+            audio->stopMusicNow();
+        state = SessionState::RunOver;
+    }
+}

@@ -19,6 +19,31 @@ constexpr float REST_ZOOM = 1.125f;
 constexpr int BOSS_SLOT = 7;  // the bestiary's entry for the boss
 } // namespace
 
+void GameStuff::playSound(const std::string& event, const std::string& parameter, float value)
+{
+    if (audio)
+        audio->playOneShot(event, parameter, value, false);
+}
+
+void GameStuff::attachSound(const std::string& event, Thing* emitter, const std::string& parameter,
+                            const float* valueSource)
+{
+    if (audio)
+        audio->attach(event, emitter, parameter, valueSource);
+}
+
+void GameStuff::detachSounds(const Thing* emitter)
+{
+    if (audio)
+        audio->detach(emitter);
+}
+
+void GameStuff::orphanSounds(const Thing* emitter)
+{
+    if (audio)
+        audio->orphan(emitter);
+}
+
 void GameStuff::onKill()
 {
     Player* player = findPlayer();

@@ -161,7 +161,7 @@ TEST_F(SessionTest, CameraArrivesOnceAndRestsAtTheTarget)
 TEST_F(SessionTest, CameraLeansZoomsAndHolds)
 {
     Camera& camera = game->camera;
-    camera = Camera(game);
+    game->resetCamera();
     auto player = std::make_unique<Player>(game);
     Player& p = *player;
     game->addObject(std::move(player));

@@ -18,7 +18,7 @@ protected:
     {
         SessionTest::SetUp();
         game->settings.resetToDefaults();
-        game->camera = Camera(game);
+        game->resetCamera();
         game->input.horizontal = Control{};
         game->input.jump = Control{};
         game->input.devices.keyHeld = [this](sf::Keyboard::Key key) { return key == sf::Keyboard::Escape && escape; };

@@ -14,7 +14,7 @@ protected:
     {
         SessionTest::SetUp();
         game->settings.resetToDefaults();
-        game->camera = Camera(game);
+        game->resetCamera();
         game->input.horizontal = Control{};
         game->input.jump = Control{};
         nursery = std::make_unique<Nursery>(game, nullptr);

@@ -16,7 +16,7 @@ protected:
         SessionTest::SetUp();
         game->settings.resetToDefaults();
         game->settings.changed = false;
-        game->camera = Camera(game);
+        game->resetCamera();
         game->input.horizontal = Control{};
         game->input.vertical = Control{};
         game->input.jump = Control{};

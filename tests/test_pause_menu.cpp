@@ -17,7 +17,7 @@ protected:
         SessionTest::SetUp();
         game->settings.resetToDefaults();
         game->settings.changed = false;
-        game->camera = Camera(game);
+        game->resetCamera();
         game->input.vertical = Control{};
         game->input.jump = Control{};
         game->state = SessionState::Playing;

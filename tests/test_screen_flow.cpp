@@ -19,7 +19,7 @@ protected:
     {
         PlayerWorld::SetUp();
         ASSERT_TRUE(target.create(960, 540));
-        game().camera = Camera(&game());
+        game().resetCamera();
         flow = std::make_unique<ScreenFlow>(game(), target);
     }
     void TearDown() override

@@ -175,11 +175,21 @@ void warnAboutWaves(const std::string& fileName, const std::vector<Wave>& list, 
     warnAboutUncoveredProgress(fileName, list, firstOfFile, sources, err);
 }
 
+void loadWaveFile(const std::string& path, std::vector<Wave>& list, std::ostream& err)
+{
+    std::ostringstream messages;
+    const size_t before = list.size();
+    std::vector<WaveSource> sources;
+    parseWaveFile(path, list, messages, &sources);
+    warnAboutWaves(path, list, before, sources, messages);
+    err << messages.str();
+}
+
 int checkWaves(const std::string& path, std::ostream& out, std::ostream& err)
 {
     std::vector<Wave> waves;
     std::ostringstream messages;
-    parseWaveFile(path, waves, messages);
+    loadWaveFile(path, waves, messages);
     err << messages.str();
     for (const Wave& wave : waves)
         writeWave(out, wave);

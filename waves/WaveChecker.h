@@ -18,6 +18,11 @@ struct WaveSource;
 void warnAboutWaves(const std::string& fileName, const std::vector<Wave>& list, size_t firstOfFile,
                     const std::vector<WaveSource>& sources, std::ostream& err);
 
+// The game's and the checker's reader: parseWaveFile, then a warning line for everything in
+// the file that would stall or spoil a run. Everything goes to `err` in one write, as the game
+// reads on worker threads.
+void loadWaveFile(const std::string& path, std::vector<Wave>& list, std::ostream& err);
+
 // Prints one line per complete wave and a last line "N waves" to `out`, the parser's messages
 // and the warnings to `err`. Returns 0 when at least one wave was read without any message or
 // warning, else 1.

@@ -1,5 +1,6 @@
 #include "waves/GameMode.h"
 
+#include "waves/WaveChecker.h"
 #include "waves/WaveParser.h"
 
 #include <iostream>
@@ -78,7 +79,7 @@ void WaveMode::restart(bool reload)
 
 void WaveMode::loadWaves()
 {
-    parseWaveFile(WAVE_FILE_PATH, waveList, std::cerr);
+    loadWaveFile(WAVE_FILE_PATH, waveList, std::cerr);
 }
 
 bool WaveMode::wavesFinished() const

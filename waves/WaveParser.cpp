@@ -1,7 +1,5 @@
 #include "waves/WaveParser.h"
 
-#include "waves/WaveChecker.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -393,7 +391,8 @@ void parseWaveStream(std::istream& in, std::vector<Wave>& list, std::ostream& er
     parseWaveText(in, "The wave text", list, err, sources);
 }
 
-void parseWaveFile(const std::string& path, std::vector<Wave>& list, std::ostream& err)
+void parseWaveFile(const std::string& path, std::vector<Wave>& list, std::ostream& err,
+                   std::vector<WaveSource>* sources)
 {
     std::ostringstream messages;
     std::error_code ignored;
@@ -414,10 +413,7 @@ void parseWaveFile(const std::string& path, std::vector<Wave>& list, std::ostrea
         if (list.empty())
             messages << WAVE_MSG_NO_WAVES;
     } else {
-        const size_t before = list.size();
-        std::vector<WaveSource> sources;
-        parseWaveText(in, "The wave file " + shown, list, messages, &sources);
-        warnAboutWaves(path, list, before, sources, messages);
+        parseWaveText(in, "The wave file " + shown, list, messages, sources);
     }
     err << messages.str();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The wave file parser: lines to words, words to tokens, tokens through the wave grammar.
-// The game and the wave checker read the file through parseWaveFile; tests and tools that have
-// the text already use parseWaveStream.
+// The game and the wave checker read the file through loadWaveFile (WaveChecker.h), which adds
+// the warnings; tests and tools that have the text already use parseWaveStream.
 #include "waves/Wave.h"
 
 #include <cstdint>
@@ -86,8 +86,6 @@ private:
 // line), so memory stays bounded. `sources`, when given, gets one record per complete wave.
 void parseWaveStream(std::istream& in, std::vector<Wave>& list, std::ostream& err,
                      std::vector<WaveSource>* sources = nullptr);
-// The game's and the checker's reader: the same for a file, whose name the error line gives
-// when it cannot be read or is too long; then a warning line for everything in the file that
-// would stall or spoil a run (see warnAboutWaves). Everything goes to `err` in one write, as
-// the game reads on worker threads.
-void parseWaveFile(const std::string& path, std::vector<Wave>& list, std::ostream& err);
+// The same for a file, whose name the error line gives when it cannot be read or is too long.
+void parseWaveFile(const std::string& path, std::vector<Wave>& list, std::ostream& err,
+                   std::vector<WaveSource>* sources = nullptr);

@@ -2,7 +2,6 @@
 // of a normal run and the loop of a hard run.
 #include "waves/GameMode.h"
 
-#include "audio/SessionAudio.h"
 #include "world/Session.h"
 #include "world/Player.h"
 

@@ -1,6 +1,5 @@
 #include "world/Boss.h"
 
-#include "audio/SessionAudio.h"
 #include "world/Session.h"
 #include "world/Player.h"
 
@@ -64,8 +63,8 @@ void ask(Session* game, Kind what, float angle, float value, Kind payload = kind
 
 void playOnce(Session* game, const char* name)
 {
-    if (game && game->sounds())
-        game->sounds()->playOneShot(name);
+    if (game)
+        game->playSound(name);
 }
 
 bool nutPresent(const Session* game) { return game && boss::present(*game, kind::BossNut); }

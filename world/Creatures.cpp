@@ -2,9 +2,7 @@
 
 #include "world/Randomness.h"
 #include "assets/Animation.h"
-#include "audio/SessionAudio.h"
 #include "world/Session.h"
-#include "waves/GameMode.h"
 #include "world/Plants.h"
 #include "world/Player.h"
 
@@ -60,14 +58,14 @@ const char* const POLYLE_ANIM_NAMES[Polyle::AnimCount] = {
 
 void attachSound(Thing& thing, const char* name)
 {
-    if (thing.game && thing.game->sounds())
-        thing.game->sounds()->attach(name, &thing, "", nullptr);
+    if (thing.game)
+        thing.game->attachSound(name, &thing, "", nullptr);
 }
 
 void stopSounds(Thing& thing)
 {
-    if (thing.game && thing.game->sounds())
-        thing.game->sounds()->detach(&thing);
+    if (thing.game)
+        thing.game->detachSounds(&thing);
 }
 
 

@@ -1,7 +1,6 @@
 #include "world/Plants.h"
 
 #include "assets/Animation.h"
-#include "audio/SessionAudio.h"
 #include "world/Session.h"
 #include "world/Player.h"
 
@@ -40,8 +39,8 @@ const char* const FIRE_SOUND = "Plant/Bulb_Fire";
 
 void attachSound(Thing& thing, const char* name)
 {
-    if (thing.game && thing.game->sounds())
-        thing.game->sounds()->attach(name, &thing, "", nullptr);
+    if (thing.game)
+        thing.game->attachSound(name, &thing, "", nullptr);
 }
 
 // The player when the run is being played, else null.
@@ -210,8 +209,7 @@ void Acorn::update(float dt)
 void Acorn::pop()
 {
     countKill(*game, AcornCounter);
-    if (game->sounds())
-        game->sounds()->detach(this);
+    game->detachSounds(this);
     attachSound(*this, ACORN_DEATH_SOUND);
     Thing::pop();
 }

@@ -1,7 +1,6 @@
 #include "world/Player.h"
 
 #include "assets/Animation.h"
-#include "audio/SessionAudio.h"
 #include "world/Bullet.h"
 #include "world/Controls.h"
 #include "world/Session.h"
@@ -126,8 +125,7 @@ void Player::requestAtFeet(Kind requestKind) { request(requestKind, polar().firs
 
 void Player::playSound(const char* name, const char* parameter, float value)
 {
-    if (game->sounds())
-        game->sounds()->playOneShot(name, parameter, value, false);
+    game->playSound(name, parameter, value);
 }
 
 void Player::update(float dt)
@@ -629,8 +627,7 @@ void Player::drillBlast()
             continue;
         if (std::fabs(other->polar().first - theta) > DRILL_REACH)
             continue;
-        if (game->sounds())
-            game->sounds()->detach(other);
+        game->detachSounds(other);
         other->die();
         game->shake();
         game->rumble();

@@ -1,7 +1,6 @@
 #include "world/Projectiles.h"
 
 #include "assets/Animation.h"
-#include "audio/SessionAudio.h"
 #include "world/Session.h"
 #include "world/Plants.h"
 #include "world/Player.h"
@@ -26,8 +25,8 @@ constexpr float SPINE_SIZE = 2.f;       // a sized spine is twice the random siz
 
 void stopSounds(Thing& thing)
 {
-    if (thing.game && thing.game->sounds())
-        thing.game->sounds()->detach(&thing);
+    if (thing.game)
+        thing.game->detachSounds(&thing);
 }
 
 // Unit vector in place; a zero vector stays zero.
@@ -151,8 +150,7 @@ Missile::Missile(Session* owner, float angle) : Thing(owner)
         sprite.setScale(f, f);
     }
     sprite.scale(-SHOT_SCALE, SHOT_SCALE);
-    if (game->sounds())
-        game->sounds()->attach("Plant/Missile_Alert", this, "MissileAlive", &alive);
+    game->attachSound("Plant/Missile_Alert", this, "MissileAlive", &alive);
     const float level = game->modeLevel();
     lifetime = LIFETIME * (variedSizes(*game) ? level : 1.f);
 }
@@ -218,8 +216,7 @@ HealthKit::HealthKit(Session* owner, PolarPair place) : Thing(owner)
     stepAnimation(0.f);
     hitSize = frameHeight() / KIT_HIT;
     sprite.setScale(-1.f, 1.f);
-    if (game->sounds())
-        game->sounds()->attach("HealthkitFall", this, "", nullptr);
+    game->attachSound("HealthkitFall", this, "", nullptr);
 }
 
 void HealthKit::update(float dt)
@@ -244,10 +241,8 @@ void HealthKit::pop()
             player->health += 1;
     // The falling sound stops first, so that it cannot take the pickup sound with it.
     stopSounds(*this);
-    if (game->sounds()) {
-        game->sounds()->attach("Plant/NPC_POP", this, "", nullptr);
-        game->sounds()->playOneShot("Player/Heal", "", 0.f, false);
-    }
+    game->attachSound("Plant/NPC_POP", this);
+    game->playSound("Player/Heal");
     game->kitCaught();
     die();
 }

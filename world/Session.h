@@ -19,7 +19,6 @@
 struct Animation;
 struct Controls;
 class Player;
-class SessionAudio;
 class Thing;
 
 class Session {
@@ -42,14 +41,20 @@ public:
     virtual double modeProgress() const = 0;
     virtual float modeSeedSpeed() const = 0;
     virtual const Controls& controls() const = 0;
-    // Where objects play and attach their sound events; null without sound.
-    virtual SessionAudio* sounds() const = 0;
     // The named random engines; whoever draws is handed one.
     virtual Randomness& randomness() = 0;
 
     // ---- What objects ask ----
     // A new object from the next frame on (the spawn queue is drained once per frame).
     virtual void spawn(const SpawnRequest& request) = 0;
+    // Sound events: played once (only during play), or attached to an object so that they pan
+    // and fade with it; `valueSource`, when given, drives the parameter while attached. Detached
+    // sounds stop; the sounds of an object that is gone stay where it was.
+    virtual void playSound(const std::string& event, const std::string& parameter = "", float value = 0.f) = 0;
+    virtual void attachSound(const std::string& event, Thing* emitter, const std::string& parameter = "",
+                             const float* valueSource = nullptr) = 0;
+    virtual void detachSounds(const Thing* emitter) = 0;
+    virtual void orphanSounds(const Thing* emitter) = 0;
     // A creature was popped: the player's reward and the run's kill count.
     virtual void onKill() = 0;
     // The bestiary's kill counter of a creature (0 acorn ... 6 cactus).

@@ -1,7 +1,6 @@
 #include "world/Thing.h"
 
 #include "assets/Animation.h"
-#include "audio/SessionAudio.h"
 #include "world/Session.h"
 
 #include <cmath>
@@ -18,8 +17,8 @@ Thing::Thing(Session* owner) : game(owner) {}
 Thing::~Thing()
 {
     // A sound may outlive its emitter (a pop as the plant vanishes); it stays where it was.
-    if (game && game->sounds())
-        game->sounds()->orphan(this);
+    if (game)
+        game->orphanSounds(this);
 }
 
 void Thing::setPolar(float& angle, float& newRadius)
@@ -33,8 +32,7 @@ void Thing::setPolar(float& angle, float& newRadius)
 void Thing::pop()
 {
     if (game) {
-        if (game->sounds())
-            game->sounds()->attach("Plant/NPC_Pop", this, "", nullptr);
+        game->attachSound("Plant/NPC_Pop", this, "", nullptr);
         game->onKill();
     }
     if (!deathAnim) {
