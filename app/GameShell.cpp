@@ -47,8 +47,7 @@ bool GameShell::startUp()
     setup.online = &online;
     setup.saveFolder = saveFolder;
     game = std::make_unique<GameStuff>(setup);
-    if (scripted)
-        game->input.devices = script.devices();
+    game->input.devices = scripted ? script.devices() : InputDevices::real();
 
     display::createWindow(window, game->settings);
     if (!display::createSceneTexture(*game)) {

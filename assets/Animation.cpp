@@ -38,7 +38,7 @@ double totalDuration(const Animation& record)
     return total;
 }
 
-bool loadAnimation(Animation& record, const std::string& name)
+bool loadAnimation(Animation& record, const std::string& name, bool textures)
 {
     record.loop = true;
     record.frames.clear();
@@ -94,6 +94,9 @@ bool loadAnimation(Animation& record, const std::string& name)
         record.frames.emplace_back();
         AnimationFrame& frame = record.frames.back();
         frame.duration = durations[i];
+        frame.size = sf::Vector2u(static_cast<unsigned>(frameWidth), static_cast<unsigned>(frameHeight));
+        if (!textures)
+            continue;
         const sf::IntRect area(frameWidth * static_cast<int>(i), 0, frameWidth, frameHeight);
         if (!frame.texture.loadFromImage(sheet, area)) {
             record.frames.clear();  // a record with missing frames would play wrongly; SFML said why

@@ -9,7 +9,8 @@
 #include <vector>
 
 struct AnimationFrame {
-    sf::Texture texture;  // this frame's own texture, cut from the sheet, no smoothing
+    sf::Texture texture;  // this frame's own texture, cut from the sheet, no smoothing; none without a window
+    sf::Vector2u size;    // the frame's size in pixels, which hit shapes are made from
     double duration = 0;  // seconds
 };
 
@@ -24,7 +25,8 @@ struct Animation {
 // Reports on stderr, one line naming the file: a missing timing file ("Couldn't load NAME.txt"),
 // a timing line that is neither "noloop" nor a duration, a timing file with no durations, and a
 // sheet narrower than its frame count; an unreadable sheet is reported by SFML.
-bool loadAnimation(Animation& record, const std::string& name);
+// Without `textures` (a session without a window) the frames get their sizes and times only.
+bool loadAnimation(Animation& record, const std::string& name, bool textures = true);
 
 // Total display time of one pass, in seconds.
 double totalDuration(const Animation& record);

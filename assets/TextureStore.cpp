@@ -1,5 +1,7 @@
 #include "assets/TextureStore.h"
 
+#include <SFML/Graphics/Image.hpp>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -42,12 +44,16 @@ bool readListedBelow(const std::string& base, std::vector<std::string>& out)
 }
 
 // Loads every file of `paths` into `out`; the vector is sized first because sf::Texture cannot move.
-void loadClouds(const std::vector<std::string>& paths, std::vector<sf::Texture>& out, const char* what)
+// Without textures each readable picture still counts: the sky's random picks depend on how many
+// there are.
+void loadClouds(const std::vector<std::string>& paths, std::vector<sf::Texture>& out, const char* what,
+                bool textures)
 {
     out.reserve(out.size() + paths.size());
     for (const std::string& path : paths) {
         out.emplace_back();
-        if (!out.back().loadFromFile(path)) {
+        sf::Image picture;
+        if (textures ? !out.back().loadFromFile(path) : !picture.loadFromFile(path)) {
             out.pop_back();
             std::cerr << "The file " << path << " isn't a valid png for a " << what << " cloud.\n";
         }
@@ -59,7 +65,7 @@ void loadClouds(const std::vector<std::string>& paths, std::vector<sf::Texture>&
 bool TextureStore::loadFallback()
 {
     Animation fallback;
-    if (!loadAnimation(fallback, FALLBACK_PATH))
+    if (!loadAnimation(fallback, FALLBACK_PATH, textures))
         return false;
     animations[FALLBACK_NAME] = std::move(fallback);
     return true;
@@ -94,7 +100,7 @@ void TextureStore::loadAssetSet(const std::string& set)
             continue;
         const std::string stem = path.substr(0, path.size() - std::strlen(SHEET_EXTENSION));
         Animation record;
-        if (!loadAnimation(record, stem)) {
+        if (!loadAnimation(record, stem, textures)) {
             const std::lock_guard<std::mutex> hold(toldLock);
             toldMissing.insert(stem.substr(base.size()));  // the loader said why
             continue;
@@ -115,12 +121,18 @@ void TextureStore::loadAssetSet(const std::string& set)
         else if (contains(fileName, SMALL_CLOUD_MARK))
             smallClouds.push_back(path);
         else if (fileName == MOON_FILE)
-            skyGroup.moon.loadFromFile(path);
+            loadPicture(skyGroup.moon, path);
         else if (fileName == STARS_FILE)
-            stars.loadFromFile(path);
+            loadPicture(stars, path);
     }
-    loadClouds(bigClouds, skyGroup.bigClouds, "big");
-    loadClouds(smallClouds, skyGroup.smallClouds, "small");
+    loadClouds(bigClouds, skyGroup.bigClouds, "big", textures);
+    loadClouds(smallClouds, skyGroup.smallClouds, "small", textures);
+}
+
+void TextureStore::loadPicture(sf::Texture& texture, const std::string& path) const
+{
+    if (textures)
+        texture.loadFromFile(path);
 }
 
 const Animation* TextureStore::find(const std::string& name, bool hardMode) const

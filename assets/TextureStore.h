@@ -19,6 +19,10 @@ struct SkyTextures {
 
 class TextureStore {
 public:
+    // False for a session without a window: pictures are read for their sizes (and the sky's
+    // pictures counted) but no texture is made, so no GL context or display is needed.
+    bool textures = true;
+
     // Loads "im/nofile" into animations["ERROR"]; false when it cannot be loaded.
     bool loadFallback();
     // loadFallback, or the quitting message on stderr and exit code 1.
@@ -38,6 +42,9 @@ public:
     const Animation* find(const std::string& name, bool hardMode) const;
     // The "ERROR" record; before the fallback is loaded, a blank one-frame record.
     const Animation* error() const;
+    // A fixed picture (a menu's button, the HUD's bars). A failure is reported by the graphics
+    // library and leaves the texture empty; without textures it stays empty.
+    void loadPicture(sf::Texture& texture, const std::string& path) const;
 
     // Node-based maps: pointers to records stay valid as the maps grow.
     std::unordered_map<std::string, Animation> animations, moonAnimations;

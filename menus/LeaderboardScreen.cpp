@@ -45,11 +45,6 @@ constexpr float CONFIRM_CHANGE = 0.75f;
 constexpr const char* ARROW_LEFT = "hud/bt_arrow_select_l";
 constexpr const char* ARROW_RIGHT = "hud/bt_arrow_select_r";
 
-void loadTexture(sf::Texture& texture, const std::string& path)
-{
-    texture.loadFromFile(path);  // a missing picture is reported by SFML and leaves it empty
-}
-
 void restartAnimation(Thing& thing)
 {
     thing.animTime = 0.0;
@@ -59,13 +54,13 @@ void restartAnimation(Thing& thing)
 
 LeaderboardScreen::LeaderboardScreen(GameStuff* session) : game(session), arrowLeft(session), arrowRight(session)
 {
-    loadTexture(friendIconTexture, "im/menu/leaderboard/ico_friend.png");
-    loadTexture(statsIconTexture, "im/menu/leaderboard/ico_stats.png");
-    loadTexture(youStatsIconTexture, "im/menu/leaderboard/ico_you_stats.png");
-    loadTexture(separatorTexture, "im/menu/leaderboard/separator.png");
-    loadTexture(titleTextures[0], "im/menu/leaderboard/friends.png");
-    loadTexture(titleTextures[1], "im/menu/leaderboard/global.png");
-    loadTexture(titleTextures[2], "im/menu/leaderboard/top.png");
+    game->assets.loadPicture(friendIconTexture, "im/menu/leaderboard/ico_friend.png");
+    game->assets.loadPicture(statsIconTexture, "im/menu/leaderboard/ico_stats.png");
+    game->assets.loadPicture(youStatsIconTexture, "im/menu/leaderboard/ico_you_stats.png");
+    game->assets.loadPicture(separatorTexture, "im/menu/leaderboard/separator.png");
+    game->assets.loadPicture(titleTextures[0], "im/menu/leaderboard/friends.png");
+    game->assets.loadPicture(titleTextures[1], "im/menu/leaderboard/global.png");
+    game->assets.loadPicture(titleTextures[2], "im/menu/leaderboard/top.png");
 
     // The scene texture has the window's size once it exists; before that the saved size is it.
     unsigned renderWidth = game->sceneTexture.getSize().x;

@@ -34,10 +34,6 @@ constexpr const char* ARROW_RIGHT = "hud/bt_arrow_r";
 constexpr const char* ARROW_LEFT_PUSHED = "hud/bt_arrow_select_l";
 constexpr const char* ARROW_RIGHT_PUSHED = "hud/bt_arrow_select_r";
 
-void loadTexture(sf::Texture& texture, const std::string& path)
-{
-    texture.loadFromFile(path);  // a missing picture is reported by SFML and leaves it empty
-}
 }
 
 // Lines are broken by hand to fit the page: at most 5 lines of about 29 characters.
@@ -100,11 +96,11 @@ const char* const Nursery::PICTURE_PART[ENTRY_COUNT + 1] = {
 
 Nursery::Nursery(GameStuff* game, sf::RenderTarget* win) : session(game), window(win), leftArrow(game), rightArrow(game)
 {
-    loadTexture(dividerTexture, "im/menu/nursery/v_divider.png");
-    loadTexture(titleTexture, "im/menu/nursery/title_nursery.png");
-    loadTexture(killIconTexture, "im/menu/ico_kill.png");
-    loadTexture(deathIconTexture, "im/menu/ico_death.png");
-    loadTexture(backTexture, "im/menu/bt_back_hov.png");
+    session->assets.loadPicture(dividerTexture, "im/menu/nursery/v_divider.png");
+    session->assets.loadPicture(titleTexture, "im/menu/nursery/title_nursery.png");
+    session->assets.loadPicture(killIconTexture, "im/menu/ico_kill.png");
+    session->assets.loadPicture(deathIconTexture, "im/menu/ico_death.png");
+    session->assets.loadPicture(backTexture, "im/menu/bt_back_hov.png");
     divider.setTexture(dividerTexture, true);
     title.setTexture(titleTexture, true);
     killIcon.setTexture(killIconTexture, true);
@@ -131,8 +127,8 @@ void Nursery::build()
     const float s = scale;
 
     for (int32_t i = 0; i <= ENTRY_COUNT; ++i) {
-        loadTexture(portraitTextures[i], std::string("im/menu/nursery/portrait_") + PICTURE_PART[i]);
-        loadTexture(nameTextures[i], std::string("im/menu/nursery/name_") + PICTURE_PART[i]);
+        session->assets.loadPicture(portraitTextures[i], std::string("im/menu/nursery/portrait_") + PICTURE_PART[i]);
+        session->assets.loadPicture(nameTextures[i], std::string("im/menu/nursery/name_") + PICTURE_PART[i]);
     }
 
     const unsigned textSize = static_cast<unsigned>(TEXT_SIZE * s);

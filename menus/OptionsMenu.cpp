@@ -30,11 +30,6 @@ constexpr float SIDE_VALUE = 0.5f;
 constexpr const char* ARROW_LEFT = "hud/bt_arrow_select_l";
 constexpr const char* ARROW_RIGHT = "hud/bt_arrow_select_r";
 
-void loadTexture(sf::Texture& texture, const std::string& path)
-{
-    texture.loadFromFile(path);  // a missing picture is reported by SFML and leaves it empty
-}
-
 void restartAnimation(Thing& thing)
 {
     thing.animTime = 0.0;
@@ -46,14 +41,14 @@ float right(const sf::FloatRect& r) { return r.left + r.width; }
 
 OptionsMenu::OptionsMenu(unsigned w, unsigned h, GameStuff* game) : session(game), width(w), height(h)
 {
-    loadTexture(fullscreenTexture, "im/menu/options/bt_fullscreen.png");
-    loadTexture(fullscreenHoverTexture, "im/menu/options/bt_fullscreen_hov.png");
-    loadTexture(backTexture, "im/menu/bt_back.png");
-    loadTexture(backHoverTexture, "im/menu/bt_back_hov.png");
-    loadTexture(musicTexture, "im/menu/options/bt_music.png");
-    loadTexture(musicHoverTexture, "im/menu/options/bt_music_hov.png");
-    loadTexture(boxTexture, "im/menu/options/ico_box.png");
-    loadTexture(boxCheckedTexture, "im/menu/options/ico_box_check.png");
+    session->assets.loadPicture(fullscreenTexture, "im/menu/options/bt_fullscreen.png");
+    session->assets.loadPicture(fullscreenHoverTexture, "im/menu/options/bt_fullscreen_hov.png");
+    session->assets.loadPicture(backTexture, "im/menu/bt_back.png");
+    session->assets.loadPicture(backHoverTexture, "im/menu/bt_back_hov.png");
+    session->assets.loadPicture(musicTexture, "im/menu/options/bt_music.png");
+    session->assets.loadPicture(musicHoverTexture, "im/menu/options/bt_music_hov.png");
+    session->assets.loadPicture(boxTexture, "im/menu/options/ico_box.png");
+    session->assets.loadPicture(boxCheckedTexture, "im/menu/options/ico_box_check.png");
 
     showSelection();
     showBoxes();

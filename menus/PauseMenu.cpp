@@ -12,11 +12,6 @@ constexpr float BUTTON_GAP = 16.f;      // logical pixels between the buttons
 constexpr float MOVE_CHANGE = 0.2f;
 constexpr float CONFIRM_CHANGE = 0.75f;
 
-void loadTexture(sf::Texture& texture, const std::string& path)
-{
-    texture.loadFromFile(path);  // a missing picture is reported by SFML and leaves it empty
-}
-
 void centreOrigin(sf::Sprite& sprite)
 {
     const sf::IntRect rect = sprite.getTextureRect();
@@ -31,12 +26,12 @@ float textureHeight(const sf::Sprite& sprite)
 
 PauseMenu::PauseMenu(GameStuff* game, sf::RenderTarget* win) : session(game), window(win)
 {
-    loadTexture(resumeTexture, "im/menu/bt_resume.png");
-    loadTexture(resumeHoverTexture, "im/menu/bt_resume_hov.png");
-    loadTexture(menuTexture, "im/menu/bt_go_menu.png");
-    loadTexture(menuHoverTexture, "im/menu/bt_go_menu_hov.png");
-    loadTexture(quitTexture, "im/menu/bt_go_quit.png");
-    loadTexture(quitHoverTexture, "im/menu/bt_go_quit_hov.png");
+    session->assets.loadPicture(resumeTexture, "im/menu/bt_resume.png");
+    session->assets.loadPicture(resumeHoverTexture, "im/menu/bt_resume_hov.png");
+    session->assets.loadPicture(menuTexture, "im/menu/bt_go_menu.png");
+    session->assets.loadPicture(menuHoverTexture, "im/menu/bt_go_menu_hov.png");
+    session->assets.loadPicture(quitTexture, "im/menu/bt_go_quit.png");
+    session->assets.loadPicture(quitHoverTexture, "im/menu/bt_go_quit_hov.png");
     showSelection();
 }
 

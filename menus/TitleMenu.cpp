@@ -68,7 +68,7 @@ TitleMenu::TitleMenu(unsigned w, unsigned h, sf::RenderTarget* target, GameStuff
       modeIcon(owner), arrowRight(owner)
 {
     for (size_t i = 0; i < textures.size(); ++i)
-        textures[i].loadFromFile(TEXTURE_PATHS[i]);  // a failure is reported by the graphics library
+        game->assets.loadPicture(textures[i], TEXTURE_PATHS[i]);
     const std::pair<sf::Sprite*, Slot> sprites[] = {
         {&logo, LogoTex}, {&quit, QuitTex}, {&options, OptionsTex}, {&start, StartTex},
         {&nursery, NurseryTex}, {&leaderboard, LeaderboardTex},

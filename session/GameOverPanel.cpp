@@ -1,5 +1,6 @@
 #include "session/GameOverPanel.h"
 
+#include "assets/TextureStore.h"
 #include "session/HudLayout.h"
 #include "session/RunRules.h"
 #include "world/Session.h"
@@ -10,11 +11,6 @@
 namespace {
 constexpr int32_t CHOICE_MENU = 0, CHOICE_RESTART = 1, CHOICE_LEADERBOARD = 2;
 
-void loadTexture(sf::Texture& texture, const std::string& path)
-{
-    texture.loadFromFile(path);  // a failure is reported by the graphics library and leaves it empty
-}
-
 void startAnimation(Thing& thing, const char* animation)
 {
     thing.setAnimationNamed(animation);
@@ -22,19 +18,20 @@ void startAnimation(Thing& thing, const char* animation)
 }
 } // namespace
 
-GameOverPanel::GameOverPanel(Session& session, const sf::Font& font, float s, sf::Vector2f window)
-    : xpTip(&session), killPop(&session), comboPop(&session), timePop(&session)
+GameOverPanel::GameOverPanel(Session& session, const TextureStore& store, const sf::Font& font, float s,
+                             sf::Vector2f window)
+    : xpTip(&session), killPop(&session), comboPop(&session), timePop(&session), pictures(store)
 {
     for (sf::Text* text : {&bestComboText, &killsText, &timeText, &xpText}) {
         *text = sf::Text("00000", font);
         text->setScale(-1.f, 1.f);
     }
-    loadTexture(restartTexture, "im/menu/bt_go_restart.png");
-    loadTexture(restartHoverTexture, "im/menu/bt_go_restart_hov.png");
-    loadTexture(menuTexture, "im/menu/bt_go_menu.png");
-    loadTexture(menuHoverTexture, "im/menu/bt_go_menu_hov.png");
-    loadTexture(leaderboardTexture, "im/menu/bt_go_leaderboard.png");
-    loadTexture(leaderboardHoverTexture, "im/menu/bt_go_leaderboard_hov.png");
+    pictures.loadPicture(restartTexture, "im/menu/bt_go_restart.png");
+    pictures.loadPicture(restartHoverTexture, "im/menu/bt_go_restart_hov.png");
+    pictures.loadPicture(menuTexture, "im/menu/bt_go_menu.png");
+    pictures.loadPicture(menuHoverTexture, "im/menu/bt_go_menu_hov.png");
+    pictures.loadPicture(leaderboardTexture, "im/menu/bt_go_leaderboard.png");
+    pictures.loadPicture(leaderboardHoverTexture, "im/menu/bt_go_leaderboard_hov.png");
     restartButton.setTexture(restartHoverTexture, true);
     menuButton.setTexture(menuTexture, true);
     leaderboardButton.setTexture(leaderboardTexture, true);
@@ -48,8 +45,8 @@ GameOverPanel::GameOverPanel(Session& session, const sf::Font& font, float s, sf
 
 void GameOverPanel::startRun(float s, sf::Vector2f window)
 {
-    xpEmptyTexture.loadFromFile("im/game/quillbarrow/hud/bar_xp_empty.png");
-    xpFullTexture.loadFromFile("im/game/quillbarrow/hud/bar_xp_full.png");
+    pictures.loadPicture(xpEmptyTexture, "im/game/quillbarrow/hud/bar_xp_empty.png");
+    pictures.loadPicture(xpFullTexture, "im/game/quillbarrow/hud/bar_xp_full.png");
     xpEmpty.setTexture(xpEmptyTexture, true);
     xpFull.setTexture(xpFullTexture, true);
     startAnimation(comboPop, "hud/ico_combo_pop");
@@ -124,7 +121,8 @@ void GameOverPanel::showXp(float fraction, int shown, uint32_t need, float s, sf
     xpFull.setPosition(empty.left + empty.width, hud::XP_BAR_Y * s);
 
     xpText.setString(std::to_string(shown) + "/" + std::to_string(need));
-    xpText.setOrigin(xpText.getLocalBounds().width, 0.f);
+    if (pictures.textures)  // measuring text makes its glyphs' textures
+        xpText.setOrigin(xpText.getLocalBounds().width, 0.f);
     xpText.setPosition(hud::XP_TEXT_X * scene.x, hud::XP_TEXT_Y * scene.y + empty.height - hud::XP_TEXT_LIFT);
 }
 

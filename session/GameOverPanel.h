@@ -10,11 +10,13 @@
 #include <cstdint>
 
 class Session;
+class TextureStore;
 
 class GameOverPanel {
 public:
-    // `font`: the UI font of the session, which outlives the panel.
-    GameOverPanel(Session& session, const sf::Font& font, float scale, sf::Vector2f window);
+    // `pictures` and `font` are the session's, which outlive the panel.
+    GameOverPanel(Session& session, const TextureStore& pictures, const sf::Font& font, float scale,
+                  sf::Vector2f window);
     GameOverPanel(const GameOverPanel&) = delete;
     GameOverPanel& operator=(const GameOverPanel&) = delete;
 
@@ -44,4 +46,7 @@ public:
     sf::Texture restartTexture, restartHoverTexture, menuTexture, menuHoverTexture;
     sf::Texture leaderboardTexture, leaderboardHoverTexture;
     sf::Sprite restartButton, menuButton, leaderboardButton;
+
+private:
+    const TextureStore& pictures;
 };

@@ -70,6 +70,7 @@ GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), ca
     snapshotMode();
     audio = std::make_unique<SessionAudio>(state, settings.musicOn);
 
+    assets.textures = setup.drawing;
     assets.loadFallbackOrExit();
     assets.loadAssetSet("quillbarrow");
     assets.loadAssetSet(TextureStore::MOON_SET);
@@ -79,8 +80,8 @@ GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), ca
 
     const float s = hudScale();
     uiFont.loadFromFile("fonts/UI.ttf");
-    hud = std::make_unique<Hud>(*this, s);
-    panel = std::make_unique<GameOverPanel>(*this, uiFont, s,
+    hud = std::make_unique<Hud>(*this, assets, s);
+    panel = std::make_unique<GameOverPanel>(*this, assets, uiFont, s,
                                             sf::Vector2f(static_cast<float>(settings.windowWidth),
                                                          static_cast<float>(settings.windowHeight)));
 
@@ -96,9 +97,11 @@ GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), ca
     }
     // The layers and the planet are drawn about the planet centre; stepping re-centres their origins.
 
-    comboShader.loadFromMemory(shaders::COMBO, sf::Shader::Fragment);
-    comboFlashShader.loadFromMemory(shaders::COMBO_FLASH, sf::Shader::Fragment);
-    opaqueLumaShader.loadFromMemory(shaders::OPAQUE_LUMA, sf::Shader::Fragment);
+    if (drawing()) {
+        comboShader.loadFromMemory(shaders::COMBO, sf::Shader::Fragment);
+        comboFlashShader.loadFromMemory(shaders::COMBO_FLASH, sf::Shader::Fragment);
+        opaqueLumaShader.loadFromMemory(shaders::OPAQUE_LUMA, sf::Shader::Fragment);
+    }
     comboStates = sf::RenderStates(&comboShader);
     comboFlashStates = sf::RenderStates(&comboFlashShader);
     comboFlashStates.blendMode = additiveBlend();

@@ -32,6 +32,9 @@ class SessionAudio;
 struct SessionSetup {
     OnlineService* online = nullptr;      // may be null (no online service at all)
     std::string saveFolder = "save";      // relative to the working directory
+    // False for a session without a window (the simulation, most tests): it reads its pictures
+    // for their sizes only and makes no texture, shader or measured text, so it needs no display.
+    bool drawing = true;
 };
 
 class GameStuff : public Session {
@@ -101,6 +104,8 @@ public:
     // The camera as a new one, its view taken from the scene texture (once the program has made
     // it) or else from the saved window size.
     void resetCamera() { camera = Camera(this, &settings, &sceneTexture); }
+    // The session was built to be drawn (see SessionSetup::drawing).
+    bool drawing() const { return assets.textures; }
 
     // Lookups and list operations offered to the rules, the menus and the tests.
     size_t addObject(std::unique_ptr<Thing> object);

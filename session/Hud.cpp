@@ -1,5 +1,6 @@
 #include "session/Hud.h"
 
+#include "assets/TextureStore.h"
 #include "session/HudLayout.h"
 #include "session/RunRules.h"
 #include "world/Session.h"
@@ -16,11 +17,6 @@ constexpr uint32_t FAST_BADGE_COMBO = 48;    // the badge spins faster above thi
 constexpr float FAST_BADGE_RATE = 2.f;
 constexpr float SHIELD_TURN = 180.f;         // drawn turned, but for the dive through the planet
 const sf::Color COMBO_TEXT(110, 159, 175, 255);
-
-void loadTexture(sf::Texture& texture, const std::string& path)
-{
-    texture.loadFromFile(path);  // a failure is reported by the graphics library and leaves it empty
-}
 
 void startAnimation(Thing& thing, const char* animation)
 {
@@ -44,8 +40,9 @@ void drawTurned(sf::RenderTarget& target, sf::Sprite& sprite, float extra, const
         sprite.setScale(scale);
 }
 
-Hud::Hud(Session& session, float s)
-    : hpCounter(&session), comboBadge(&session), progressTip(&session), shieldFx(&session), comboArrow(&session)
+Hud::Hud(Session& session, const TextureStore& store, float s)
+    : hpCounter(&session), comboBadge(&session), progressTip(&session), shieldFx(&session), comboArrow(&session),
+      pictures(store)
 {
     startAnimation(shieldFx, "fx/shield/no");
     startAnimation(comboArrow, "fx/combo_arrow");
@@ -57,9 +54,9 @@ Hud::Hud(Session& session, float s)
     comboBadge.sprite.setPosition(comboBadge.sprite.getLocalBounds().width * 4.f * s / 2.f,
                                   hpCounter.sprite.getLocalBounds().height * 2.f * s / 2.f);
 
-    loadTexture(progressEmptyTexture, "im/game/quillbarrow/hud/bar_pr_empty.png");
-    loadTexture(progressFullTexture, "im/game/quillbarrow/hud/bar_pr_full.png");
-    loadTexture(progressCursorTexture, "im/game/quillbarrow/hud/bar_pr_cursor.png");
+    pictures.loadPicture(progressEmptyTexture, "im/game/quillbarrow/hud/bar_pr_empty.png");
+    pictures.loadPicture(progressFullTexture, "im/game/quillbarrow/hud/bar_pr_full.png");
+    pictures.loadPicture(progressCursorTexture, "im/game/quillbarrow/hud/bar_pr_cursor.png");
     progressEmpty.setTexture(progressEmptyTexture, true);
     progressEmpty.setScale(s, s);
     progressEmpty.setOrigin(progressEmptyTexture.getSize().x / 2.f, 0.f);
@@ -101,12 +98,15 @@ void Hud::layOut(float s, sf::Vector2f scene)
 {
     scoreText.setCharacterSize(static_cast<unsigned>(hud::SCORE_SIZE * s));
     scoreText.setScale(-1.f, 1.f);
-    scoreText.setPosition(scene.x - hud::TEXT_MARGIN - scoreText.getLocalBounds().width / 4.f, hud::TEXT_MARGIN);
     comboText.setCharacterSize(static_cast<unsigned>(hud::COMBO_SIZE * s));
     comboText.setScale(-1.f, 1.f);
-    const sf::FloatRect score = scoreText.getGlobalBounds();
-    comboText.setPosition(scene.x - hud::TEXT_MARGIN - comboText.getLocalBounds().width / 4.f,
-                          score.top + score.height + hud::TEXT_MARGIN);
+    // Measuring text makes its glyphs' textures: only a session with a window places the texts.
+    if (pictures.textures) {
+        scoreText.setPosition(scene.x - hud::TEXT_MARGIN - scoreText.getLocalBounds().width / 4.f, hud::TEXT_MARGIN);
+        const sf::FloatRect score = scoreText.getGlobalBounds();
+        comboText.setPosition(scene.x - hud::TEXT_MARGIN - comboText.getLocalBounds().width / 4.f,
+                              score.top + score.height + hud::TEXT_MARGIN);
+    }
 
     hpCounter.sprite.setScale(-s, s);
     comboBadge.sprite.setScale(s, s);

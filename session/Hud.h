@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class Session;
+class TextureStore;
 
 // Draws a sprite with a temporary extra rotation (and horizontal flip), restored exactly; the
 // scene's drawing shares it.
@@ -34,8 +35,9 @@ class Hud {
 public:
     static constexpr int32_t START_HEALTH = 3;
 
-    // Loads the HUD's pictures and fonts; `scale` is the HUD scale (scene pixels per logical pixel).
-    Hud(Session& session, float scale);
+    // Loads the HUD's pictures from `pictures` (which outlives it) and its fonts; `scale` is the
+    // HUD scale (scene pixels per logical pixel).
+    Hud(Session& session, const TextureStore& pictures, float scale);
     Hud(const Hud&) = delete;
     Hud& operator=(const Hud&) = delete;
 
@@ -71,6 +73,7 @@ public:
 
 private:
     void placeHpCounter(float scale);
+    const TextureStore& pictures;
     uint32_t runCombo = 0;  // the combo of the frame being updated
     void placeProgress(double progress, float scale);
 };

@@ -21,6 +21,16 @@ InputDevices InputDevices::real()
     return d;
 }
 
+InputDevices InputDevices::none()
+{
+    InputDevices d;
+    d.keyHeld = [](sf::Keyboard::Key) { return false; };
+    d.joystickConnected = [](unsigned) { return false; };
+    d.buttonHeld = [](unsigned, unsigned) { return false; };
+    d.axisPosition = [](unsigned, sf::Joystick::Axis) { return 0.f; };
+    return d;
+}
+
 InputState::InputState(Session* game) : owner(game) {}
 
 void InputState::rumble()

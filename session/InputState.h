@@ -20,7 +20,10 @@ struct InputDevices {
     std::function<bool(unsigned joystick)> joystickConnected;
     std::function<bool(unsigned joystick, unsigned button)> buttonHeld;
     std::function<float(unsigned joystick, sf::Joystick::Axis)> axisPosition;
+    // The keyboard and the controllers (the keyboard asks the window's display).
     static InputDevices real();
+    // Nothing held and no controller: a session that nobody plays yet.
+    static InputDevices none();
 };
 
 class InputState : public Controls {
@@ -51,7 +54,7 @@ public:
     Session* owner = nullptr;
     bool joystickActivity = false;
     bool keyboardActivity = false;
-    InputDevices devices = InputDevices::real();
+    InputDevices devices = InputDevices::none();
     Rumble rumbler;
 
 private:

@@ -131,10 +131,12 @@ void GameStuff::newRun(bool hard)
     hud->startRun(s, hudSceneSize(*this));
     panel->layOut(s);
 
-    comboShader.setUniform("time", 0.f);
-    comboShader.setUniform("combo", 0.f);
-    comboFlashShader.setUniform("time", 0.f);
-    comboFlashShader.setUniform("combo", 0.f);
+    if (drawing()) {
+        comboShader.setUniform("time", 0.f);
+        comboShader.setUniform("combo", 0.f);
+        comboFlashShader.setUniform("time", 0.f);
+        comboFlashShader.setUniform("combo", 0.f);
+    }
 
     auto player = std::make_unique<Player>(this);
     player->setPolarAt(PLAYER_START_ANGLE, PLAYER_START_RADIUS);

@@ -87,7 +87,7 @@ void GameStuff::update(float dt, Shown shown)
     updatePlayerHud(dt);
     if (state == SessionState::Playing)
         runTime += dt;
-    if (const Player* player = findPlayer()) {
+    if (const Player* player = findPlayer(); player && drawing()) {
         comboShader.setUniform("time", runTime);
         comboShader.setUniform("combo", static_cast<float>(player->combo.get()));
     }

@@ -58,6 +58,7 @@ protected:
         for (unsigned i = 0; i < frames; ++i) {
             made.frames.emplace_back();
             made.frames.back().texture.loadFromImage(image);
+            made.frames.back().size = image.getSize();
             made.frames.back().duration = duration;
         }
         record = made;

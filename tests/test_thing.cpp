@@ -18,6 +18,7 @@ Animation makeAnimation(size_t count, double duration, bool loop, unsigned heigh
     for (size_t i = 0; i < count; ++i) {
         animation.frames.emplace_back();
         animation.frames.back().texture.loadFromImage(image);
+        animation.frames.back().size = image.getSize();
         animation.frames.back().duration = duration;
     }
     return animation;

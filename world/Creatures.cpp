@@ -423,7 +423,7 @@ Temper::Temper(Session* owner, float angle) : Thing(owner)
     stepAnimation(0.f);
     // The hit shape is the orbiting body's, taken from the spin animation's first frame.
     const float h = (spinAnim && !spinAnim->frames.empty())
-                        ? static_cast<float>(spinAnim->frames.front().texture.getSize().y)
+                        ? static_cast<float>(spinAnim->frames.front().size.y)
                         : frameHeight();
     hitSize = h / TEMPER_HIT;
     hitOffset = -TEMPER_SINK * h;

@@ -125,7 +125,8 @@ FXTrail::FXTrail(Session* owner, const Player* player, float time) : Thing(owner
     if (player) {
         combo = static_cast<float>(player->combo.get());
         if (const sf::Texture* texture = player->sprite.getTexture()) {
-            sprite.setTexture(*texture, true);
+            sprite.setTexture(*texture);
+            sprite.setTextureRect(player->sprite.getTextureRect());
             sprite.setOrigin(player->sprite.getOrigin());
         }
         const PolarPair at = player->polar();

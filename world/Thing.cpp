@@ -122,10 +122,11 @@ void Thing::showFrame(const Animation& animation)
 {
     if (animation.frames.empty())
         return;
-    const sf::Texture& texture = animation.frames[std::min<size_t>(frame, animation.frames.size() - 1)].texture;
-    sprite.setTexture(texture, true);
-    const sf::IntRect rect = sprite.getTextureRect();
-    sprite.setOrigin(rect.width / 2.f, rect.height / 2.f);
+    const AnimationFrame& shown = animation.frames[std::min<size_t>(frame, animation.frames.size() - 1)];
+    // The frame's own size, which a session without a window knows too (it has no textures).
+    sprite.setTexture(shown.texture);
+    sprite.setTextureRect(sf::IntRect(0, 0, static_cast<int>(shown.size.x), static_cast<int>(shown.size.y)));
+    sprite.setOrigin(static_cast<float>(shown.size.x) / 2.f, static_cast<float>(shown.size.y) / 2.f);
 }
 
 bool Thing::walkFrames(const Animation& animation, float dt)
