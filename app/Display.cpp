@@ -117,16 +117,17 @@ void createWindow(sf::RenderWindow& window, SaveData& settings)
 
 bool createSceneTexture(GameStuff& game)
 {
-    if (!game.sceneTexture.create(game.settings.windowWidth, game.settings.windowHeight))  // no depth buffer
+    sf::RenderTexture& scene = game.canvas->sceneTexture;
+    if (!scene.create(game.settings.windowWidth, game.settings.windowHeight))  // no depth buffer
         return false;
-    game.sceneTexture.setSmooth(true);
+    scene.setSmooth(true);
     return true;
 }
 
 void placeSceneSprite(GameStuff& game)
 {
     sf::Sprite& sprite = sceneSprite();
-    sprite.setTexture(game.sceneTexture.getTexture(), true);
+    sprite.setTexture(game.canvas->sceneTexture.getTexture(), true);
     sprite.setRotation(180.f);
     sprite.setScale(1.f, 1.f);
     sprite.setPosition(static_cast<float>(game.settings.windowWidth), static_cast<float>(game.settings.windowHeight));
@@ -137,7 +138,7 @@ void compositeLayer(sf::RenderTarget& window, GameStuff& game, const sf::Texture
     sf::Sprite& sprite = sceneSprite();
     sprite.setTexture(layer, false);
     window.draw(sprite, states);
-    sprite.setTexture(game.sceneTexture.getTexture(), false);
+    sprite.setTexture(game.canvas->sceneTexture.getTexture(), false);
 }
 
 bool switchFullscreen(sf::RenderWindow& window, GameStuff& game)

@@ -95,10 +95,10 @@ void GameShell::drawFrame()
         flow->pause->draw(window);
         break;
     case Screen::Game:
-        if (game->layerTexture.getSize().x > 0)
-            display::compositeLayer(window, *game, game->layerTexture.getTexture(), sf::RenderStates(&fadeShader));
-        if (game->silhouetteTexture.getSize().x > 0)
-            display::compositeLayer(window, *game, game->silhouetteTexture.getTexture(), silhouetteStates);
+        if (game->canvas->layerTexture.getSize().x > 0)
+            display::compositeLayer(window, *game, game->canvas->layerTexture.getTexture(), sf::RenderStates(&fadeShader));
+        if (game->canvas->silhouetteTexture.getSize().x > 0)
+            display::compositeLayer(window, *game, game->canvas->silhouetteTexture.getTexture(), silhouetteStates);
         break;
     case Screen::Leaderboard:
         flow->leaderboard->draw(window);

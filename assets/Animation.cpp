@@ -88,7 +88,6 @@ bool loadAnimation(Animation& record, const std::string& name, bool textures)
 
     const int frameWidth = static_cast<int>(size.x / count);
     const int frameHeight = static_cast<int>(size.y);
-    // sf::Texture has no move constructor: reserving keeps the vector from copying textures.
     record.frames.reserve(count);
     for (unsigned i = 0; i < count; ++i) {
         record.frames.emplace_back();
@@ -98,11 +97,12 @@ bool loadAnimation(Animation& record, const std::string& name, bool textures)
         if (!textures)
             continue;
         const sf::IntRect area(frameWidth * static_cast<int>(i), 0, frameWidth, frameHeight);
-        if (!frame.texture.loadFromImage(sheet, area)) {
+        frame.texture = std::make_unique<sf::Texture>();
+        if (!frame.texture->loadFromImage(sheet, area)) {
             record.frames.clear();  // a record with missing frames would play wrongly; SFML said why
             return false;
         }
-        frame.texture.setSmooth(false);
+        frame.texture->setSmooth(false);
     }
     record.loop = loop;
     return !record.frames.empty();

@@ -5,11 +5,14 @@
 
 #include <SFML/Graphics/Texture.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 struct AnimationFrame {
-    sf::Texture texture;  // this frame's own texture, cut from the sheet, no smoothing; none without a window
+    // This frame's own texture, cut from the sheet, no smoothing; none without a window (making
+    // even an empty texture needs a display).
+    std::unique_ptr<sf::Texture> texture;
     sf::Vector2u size;    // the frame's size in pixels, which hit shapes are made from
     double duration = 0;  // seconds
 };

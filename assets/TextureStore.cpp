@@ -43,20 +43,19 @@ bool readListedBelow(const std::string& base, std::vector<std::string>& out)
     return true;
 }
 
-// Loads every file of `paths` into `out`; the vector is sized first because sf::Texture cannot move.
-// Without textures each readable picture still counts: the sky's random picks depend on how many
-// there are.
-void loadClouds(const std::vector<std::string>& paths, std::vector<sf::Texture>& out, const char* what,
-                bool textures)
+// Loads every readable file of `paths` into `out`. Without textures each readable picture still
+// counts: the sky's random picks depend on how many there are.
+void loadClouds(const std::vector<std::string>& paths, std::vector<Picture>& out, const char* what, bool textures)
 {
-    out.reserve(out.size() + paths.size());
     for (const std::string& path : paths) {
-        out.emplace_back();
-        sf::Image picture;
-        if (textures ? !out.back().loadFromFile(path) : !picture.loadFromFile(path)) {
-            out.pop_back();
+        sf::Image image;
+        if (!image.loadFromFile(path)) {
             std::cerr << "The file " << path << " isn't a valid png for a " << what << " cloud.\n";
+            continue;
         }
+        out.emplace_back();
+        if (textures)
+            out.back().load(image);
     }
 }
 
@@ -129,10 +128,10 @@ void TextureStore::loadAssetSet(const std::string& set)
     loadClouds(smallClouds, skyGroup.smallClouds, "small", textures);
 }
 
-void TextureStore::loadPicture(sf::Texture& texture, const std::string& path) const
+void TextureStore::loadPicture(Picture& picture, const std::string& path) const
 {
     if (textures)
-        texture.loadFromFile(path);
+        picture.load(path);
 }
 
 const Animation* TextureStore::find(const std::string& name, bool hardMode) const

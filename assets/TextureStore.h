@@ -3,8 +3,7 @@
 // fallback animation, and the sky textures each set's "world/" folder provides. The pictures are
 // those the picture manifest lists (the build writes it), so stray files in the folders are ignored.
 #include "assets/Animation.h"
-
-#include <SFML/Graphics/Texture.hpp>
+#include "assets/Picture.h"
 
 #include <mutex>
 #include <set>
@@ -13,8 +12,8 @@
 #include <vector>
 
 struct SkyTextures {
-    std::vector<sf::Texture> bigClouds, smallClouds;
-    sf::Texture moon;
+    std::vector<Picture> bigClouds, smallClouds;
+    Picture moon;
 };
 
 class TextureStore {
@@ -42,14 +41,13 @@ public:
     const Animation* find(const std::string& name, bool hardMode) const;
     // The "ERROR" record; before the fallback is loaded, a blank one-frame record.
     const Animation* error() const;
-    // A fixed picture (a menu's button, the HUD's bars). A failure is reported by the graphics
-    // library and leaves the texture empty; without textures it stays empty.
-    void loadPicture(sf::Texture& texture, const std::string& path) const;
+    // A fixed picture (a menu's button, the HUD's bars); without textures it stays empty.
+    void loadPicture(Picture& picture, const std::string& path) const;
 
     // Node-based maps: pointers to records stay valid as the maps grow.
     std::unordered_map<std::string, Animation> animations, moonAnimations;
     SkyTextures sky[2];  // 0 normal set, 1 "moon"
-    sf::Texture stars;   // shared by both sets; the set scanned last wins
+    Picture stars;       // shared by both sets; the set scanned last wins
 
     static constexpr const char* FALLBACK_NAME = "ERROR";
     static constexpr const char* SET_ROOT = "im/game/";

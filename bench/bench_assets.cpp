@@ -20,7 +20,8 @@ std::filesystem::path gameFolder()
     return std::filesystem::canonical("/proc/self/exe").parent_path() / "game";
 }
 
-size_t bytesOf(const sf::Texture& texture)
+template <class Texture>
+size_t bytesOf(const Texture& texture)
 {
     const sf::Vector2u size = texture.getSize();
     return static_cast<size_t>(size.x) * size.y * 4;
@@ -50,11 +51,11 @@ void BM_ScanAndLoadAllPictures(benchmark::State& state)
             for (const auto& entry : *map)
                 for (const AnimationFrame& frame : entry.second.frames) {
                     ++textures;
-                    bytes += bytesOf(frame.texture);
+                    bytes += bytesOf(*frame.texture);
                 }
         for (const SkyTextures& sky : store.sky) {
             for (const auto* list : {&sky.bigClouds, &sky.smallClouds})
-                for (const sf::Texture& texture : *list) {
+                for (const Picture& texture : *list) {
                     ++textures;
                     bytes += bytesOf(texture);
                 }

@@ -39,9 +39,9 @@ GameStuff& session()
         setup.saveFolder = folder;
         auto made = std::make_unique<GameStuff>(setup);
         display::createSceneTexture(*made);
-        const sf::Vector2u size = made->sceneTexture.getSize();
-        made->layerTexture.create(size.x, size.y);
-        made->silhouetteTexture.create(size.x, size.y);
+        const sf::Vector2u size = made->canvas->sceneTexture.getSize();
+        made->canvas->layerTexture.create(size.x, size.y);
+        made->canvas->silhouetteTexture.create(size.x, size.y);
         made->resetCamera();
         made->mode = std::make_unique<QuietMode>(made.get());
         return made;
@@ -100,8 +100,8 @@ void BM_BossFrameDraw(benchmark::State& state)
     buildFight(game);
     for (auto _ : state) {
         game.draw();
-        game.sceneTexture.display();
-        game.silhouetteTexture.display();
+        game.canvas->sceneTexture.display();
+        game.canvas->silhouetteTexture.display();
     }
     state.counters["objects"] = static_cast<double>(game.objects.size());
     game.objects.clear();

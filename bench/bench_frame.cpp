@@ -128,7 +128,7 @@ void BM_EmptyWorldDraw(benchmark::State& state)
     game.update(FRAME);
     for (auto _ : state) {
         game.draw();
-        game.sceneTexture.display();
+        game.canvas->sceneTexture.display();
     }
 }
 BENCHMARK(BM_EmptyWorldDraw)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -158,7 +158,7 @@ void BM_CrowdedDraw(benchmark::State& state)
     game.update(FRAME);
     for (auto _ : state) {
         game.draw();
-        game.sceneTexture.display();
+        game.canvas->sceneTexture.display();
     }
     state.counters["objects"] = static_cast<double>(game.objects.size());
 }

@@ -63,7 +63,7 @@ LeaderboardScreen::LeaderboardScreen(GameStuff* session) : game(session), arrowL
     game->assets.loadPicture(titleTextures[2], "im/menu/leaderboard/top.png");
 
     // The scene texture has the window's size once it exists; before that the saved size is it.
-    unsigned renderWidth = game->sceneTexture.getSize().x;
+    unsigned renderWidth = game->canvas ? game->canvas->sceneTexture.getSize().x : 0;
     if (renderWidth == 0)
         renderWidth = game->settings.windowWidth;
     scale = static_cast<float>(std::max(1u, renderWidth / LOGICAL_WIDTH));
@@ -73,10 +73,10 @@ LeaderboardScreen::LeaderboardScreen(GameStuff* session) : game(session), arrowL
     text.setCharacterSize(static_cast<unsigned>(TEXT_SIZE * s));
     text.setFillColor(ROW_COLOUR);
 
-    friendIcon.setTexture(friendIconTexture, true);
-    statsIcon.setTexture(statsIconTexture, true);
-    separator.setTexture(separatorTexture, true);
-    title.setTexture(titleTextures[view], true);
+    show(friendIcon, friendIconTexture, true);
+    show(statsIcon, statsIconTexture, true);
+    show(separator, separatorTexture, true);
+    show(title, titleTextures[view], true);
     title.setOrigin(titleTextures[view].getSize().x * 0.5f, 0.f);
     for (sf::Sprite* sprite : {&friendIcon, &statsIcon, &separator, &title})
         sprite->setScale(s, s);
@@ -110,7 +110,7 @@ bool LeaderboardScreen::escapeHeld() const
 
 void LeaderboardScreen::update(float dt)
 {
-    title.setTexture(titleTextures[view], true);
+    show(title, titleTextures[view], true);
     leaving = false;
 
     const InputState& in = game->input;
@@ -127,7 +127,7 @@ void LeaderboardScreen::update(float dt)
         view = VIEW_COUNT - 1;
     else if (view >= VIEW_COUNT)
         view = 0;
-    title.setTexture(titleTextures[view], true);
+    show(title, titleTextures[view], true);
     title.setOrigin(titleTextures[view].getSize().x * 0.5f, 0.f);
 
     if (in.jump.change > CONFIRM_CHANGE || escapeHeld()) {
@@ -192,7 +192,7 @@ void LeaderboardScreen::drawRows(sf::RenderTarget& into)
             friendIcon.setPosition(FRIEND_ICON_X * s, iconY);
             into.draw(friendIcon);
         }
-        statsIcon.setTexture(row.isMe ? youStatsIconTexture : statsIconTexture, true);
+        show(statsIcon, row.isMe ? youStatsIconTexture : statsIconTexture, true);
         statsIcon.setPosition((row.isMe ? MY_STATS_ICON_X : STATS_ICON_X) * s, iconY);
         into.draw(statsIcon);
 

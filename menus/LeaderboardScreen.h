@@ -2,6 +2,7 @@
 // The leaderboard screen: one of three downloaded views of the "Endless" board (friends,
 // around the player, global top ten), flipped with left and right, left with confirm or Escape.
 // It draws straight onto its target (the window), unmirrored, in the window's default view.
+#include "assets/Picture.h"
 #include "world/Thing.h"
 
 #include <SFML/Graphics.hpp>
@@ -50,8 +51,8 @@ public:
     float scale = 1.f;  // render width / 320 in whole steps
     sf::RenderTarget* target = nullptr;
     sf::Text text;
-    sf::Texture friendIconTexture, statsIconTexture, youStatsIconTexture, separatorTexture;
-    sf::Texture titleTextures[3];
+    Picture friendIconTexture, statsIconTexture, youStatsIconTexture, separatorTexture;
+    Picture titleTextures[3];
     sf::Sprite friendIcon, statsIcon, separator, title;
     Thing arrowLeft, arrowRight;
     bool leaving = false;

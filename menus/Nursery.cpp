@@ -101,11 +101,11 @@ Nursery::Nursery(GameStuff* game, sf::RenderTarget* win) : session(game), window
     session->assets.loadPicture(killIconTexture, "im/menu/ico_kill.png");
     session->assets.loadPicture(deathIconTexture, "im/menu/ico_death.png");
     session->assets.loadPicture(backTexture, "im/menu/bt_back_hov.png");
-    divider.setTexture(dividerTexture, true);
-    title.setTexture(titleTexture, true);
-    killIcon.setTexture(killIconTexture, true);
-    deathIcon.setTexture(deathIconTexture, true);
-    back.setTexture(backTexture, true);
+    show(divider, dividerTexture, true);
+    show(title, titleTexture, true);
+    show(killIcon, killIconTexture, true);
+    show(deathIcon, deathIconTexture, true);
+    show(back, backTexture, true);
     countsShown = false;
     build();
 }
@@ -173,8 +173,8 @@ void Nursery::showEntry(int32_t entry)
     const bool unlocked = (session->settings.unlocks >> entry) & 1u;
     const int32_t shown = unlocked ? entry : LOCKED_ENTRY;
     flavour.setString(FLAVOUR[shown]);
-    portrait.setTexture(portraitTextures[shown], true);
-    name.setTexture(nameTextures[shown], true);
+    show(portrait, portraitTextures[shown], true);
+    show(name, nameTextures[shown], true);
     portrait.setScale(scale, scale);
     name.setScale(scale, scale);
 }

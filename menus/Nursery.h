@@ -1,6 +1,7 @@
 #pragma once
 // Nursery: the bestiary screen, drawn straight onto the window: one of the eight creature pages
 // (portrait, name, a paragraph about it, kill and death counters), paged with left and right.
+#include "assets/Picture.h"
 #include "world/Thing.h"
 
 #include <SFML/Graphics.hpp>
@@ -39,7 +40,7 @@ public:
     sf::RenderTarget* window = nullptr;
     // Set once Back's camera move has arrived at the title view; the screen flow clears it.
     bool done = false;
-    sf::Texture dividerTexture, titleTexture, killIconTexture, deathIconTexture, backTexture;
+    Picture dividerTexture, titleTexture, killIconTexture, deathIconTexture, backTexture;
     sf::Sprite divider, title;
     sf::Sprite portrait, name;
     sf::Text flavour;
@@ -48,7 +49,7 @@ public:
     // The counters appear after the first page turn and stay for the rest of the process.
     bool countsShown = false;
     Thing leftArrow, rightArrow;
-    std::array<sf::Texture, ENTRY_COUNT + 1> portraitTextures, nameTextures;
+    std::array<Picture, ENTRY_COUNT + 1> portraitTextures, nameTextures;
     sf::Text killCount, deathCount;
     int32_t selection = 0;
     float scale = 1.f;  // window width / 320 in whole steps

@@ -119,9 +119,9 @@ void OptionsMenu::moveSelection(int32_t step)
 
 void OptionsMenu::showSelection()
 {
-    fullscreenButton.setTexture(selection == FULLSCREEN_ROW ? fullscreenHoverTexture : fullscreenTexture, true);
-    musicButton.setTexture(selection == MUSIC_ROW ? musicHoverTexture : musicTexture, true);
-    backButton.setTexture(selection == BACK_ROW ? backHoverTexture : backTexture, true);
+    show(fullscreenButton, selection == FULLSCREEN_ROW ? fullscreenHoverTexture : fullscreenTexture, true);
+    show(musicButton, selection == MUSIC_ROW ? musicHoverTexture : musicTexture, true);
+    show(backButton, selection == BACK_ROW ? backHoverTexture : backTexture, true);
 }
 
 void OptionsMenu::showSettings()
@@ -134,8 +134,8 @@ void OptionsMenu::showBoxes()
 {
     const bool fullscreen = session && session->settings.fullscreen;
     const bool music = session && session->settings.musicOn;
-    fullscreenBox.setTexture(fullscreen ? boxCheckedTexture : boxTexture, true);
-    musicBox.setTexture(music ? boxCheckedTexture : boxTexture, true);
+    show(fullscreenBox, fullscreen ? boxCheckedTexture : boxTexture, true);
+    show(musicBox, music ? boxCheckedTexture : boxTexture, true);
 }
 
 void OptionsMenu::choose(bool fromSide)

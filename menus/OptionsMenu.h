@@ -2,6 +2,7 @@
 // OptionsMenu: the Options screen, drawn straight onto the window: a Fullscreen row and a Music
 // row (a check box between two arrows each) and Back, which saves the settings and sets `done`.
 // The window itself is the program's: the fullscreen switch is asked for with `fullscreenAsked`.
+#include "assets/Picture.h"
 #include "world/Thing.h"
 
 #include <SFML/Graphics.hpp>
@@ -33,8 +34,8 @@ public:
     GameStuff* session = nullptr;
     unsigned width = 0, height = 0;
     int32_t selection = FULLSCREEN_ROW;
-    sf::Texture fullscreenTexture, fullscreenHoverTexture, backTexture, backHoverTexture;
-    sf::Texture musicTexture, musicHoverTexture, boxTexture, boxCheckedTexture;
+    Picture fullscreenTexture, fullscreenHoverTexture, backTexture, backHoverTexture;
+    Picture musicTexture, musicHoverTexture, boxTexture, boxCheckedTexture;
     sf::Sprite fullscreenButton, backButton, musicButton;
     sf::Sprite fullscreenBox, musicBox;
     Thing leftArrows[2];   // one per option row

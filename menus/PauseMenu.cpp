@@ -45,9 +45,9 @@ void PauseMenu::playSound(const std::string& name)
 
 void PauseMenu::showSelection()
 {
-    resumeButton.setTexture(selection == RESUME ? resumeHoverTexture : resumeTexture, true);
-    menuButton.setTexture(selection == MENU ? menuHoverTexture : menuTexture, true);
-    quitButton.setTexture(selection == QUIT ? quitHoverTexture : quitTexture, true);
+    show(resumeButton, selection == RESUME ? resumeHoverTexture : resumeTexture, true);
+    show(menuButton, selection == MENU ? menuHoverTexture : menuTexture, true);
+    show(quitButton, selection == QUIT ? quitHoverTexture : quitTexture, true);
     centreOrigin(resumeButton);
     centreOrigin(menuButton);
     centreOrigin(quitButton);

@@ -2,6 +2,7 @@
 // PauseMenu: the Pause screen, three buttons (Resume, Menu, Quit) drawn straight onto the window
 // while the run's world stands still behind them; it also keeps the pause sound going. A chosen
 // button is left in `choice` for the screen flow.
+#include "assets/Picture.h"
 #include "world/SessionState.h"
 
 #include <SFML/Graphics.hpp>
@@ -37,7 +38,7 @@ public:
     int32_t selection = RESUME;
     int32_t choice = NO_CHOICE;
     sf::Sprite resumeButton, menuButton, quitButton;
-    sf::Texture resumeTexture, resumeHoverTexture, menuTexture, menuHoverTexture, quitTexture, quitHoverTexture;
+    Picture resumeTexture, resumeHoverTexture, menuTexture, menuHoverTexture, quitTexture, quitHoverTexture;
     // The state the run was in when it was paused: Resume returns to it, so a pause taken while
     // the run was starting or just ended does not turn it into a live run.
     SessionState resumeState = SessionState::Playing;

@@ -74,7 +74,7 @@ TitleMenu::TitleMenu(unsigned w, unsigned h, sf::RenderTarget* target, GameStuff
         {&nursery, NurseryTex}, {&leaderboard, LeaderboardTex},
     };
     for (const auto& [sprite, slot] : sprites) {
-        sprite->setTexture(textures[slot], true);
+        show(*sprite, textures[slot], true);
         sprite->setOrigin(static_cast<float>(textures[slot].getSize().x) / 2.f, 0.f);
     }
 
@@ -176,7 +176,9 @@ void TitleMenu::layOut(float dt)
     const sf::View& view = window->getDefaultView();
     const float s = view.getSize().x / LOGICAL_WIDTH;
     const sf::Vector2f centre = view.getCenter();
-    auto textureHeight = [](const sf::Sprite& sprite) { return static_cast<float>(sprite.getTexture()->getSize().y); };
+    auto textureHeight = [](const sf::Sprite& sprite) {
+        return sprite.getTexture() ? static_cast<float>(sprite.getTexture()->getSize().y) : 0.f;  // none without a window
+    };
 
     logo.setScale(s, s);
     logo.setPosition(centre.x, LOGO_Y * s);
@@ -266,17 +268,17 @@ void TitleMenu::modeSelector(float dt)
 void TitleMenu::draw()
 {
     const sf::Color grey(hud::GREY, hud::GREY, hud::GREY);
-    start.setTexture(textures[selection == Start ? StartHov : StartTex]);
+    show(start, textures[selection == Start ? StartHov : StartTex]);
     window->draw(start);
-    leaderboard.setTexture(textures[selection == LeaderboardButton ? LeaderboardHov : LeaderboardTex]);
+    show(leaderboard, textures[selection == LeaderboardButton ? LeaderboardHov : LeaderboardTex]);
     leaderboard.setColor(game->onlineAvailable() ? sf::Color::White : grey);
     window->draw(leaderboard);
-    nursery.setTexture(textures[selection == NurseryButton ? NurseryHov : NurseryTex]);
+    show(nursery, textures[selection == NurseryButton ? NurseryHov : NurseryTex]);
     nursery.setColor((game->settings.unlocks & FIRST_ENTRY) ? sf::Color::White : grey);
     window->draw(nursery);
-    options.setTexture(textures[selection == OptionsButton ? OptionsHov : OptionsTex]);
+    show(options, textures[selection == OptionsButton ? OptionsHov : OptionsTex]);
     window->draw(options);
-    quit.setTexture(textures[selection == QuitButton ? QuitHov : QuitTex]);
+    show(quit, textures[selection == QuitButton ? QuitHov : QuitTex]);
     window->draw(quit);
     window->draw(logo);
     if (game->settings.newAlert)

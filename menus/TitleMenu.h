@@ -2,6 +2,7 @@
 // The title menu: the logo and a column of five buttons (Start, Leaderboard, Nursery, Options,
 // Quit) drawn over the living world, the nursery's lock and alert icons, and the mode selector
 // once the hard mode is unlocked. A chosen button leaves a TitleChoice for the main loop.
+#include "assets/Picture.h"
 #include "platform/SaveData.h"
 #include "world/Thing.h"
 
@@ -38,7 +39,7 @@ public:
     unsigned width = 0, height = 0;  // size when built; the layout follows the target instead
     sf::RenderTarget* window = nullptr;
     int32_t selection = Start;
-    std::array<sf::Texture, 13> textures;
+    std::array<Picture, 13> textures;
     sf::Sprite logo, quit, options, start, nursery, leaderboard;
     Thing lock, alert;
     Thing arrowLeft, modeIcon, arrowRight;

@@ -32,9 +32,9 @@ GameOverPanel::GameOverPanel(Session& session, const TextureStore& store, const 
     pictures.loadPicture(menuHoverTexture, "im/menu/bt_go_menu_hov.png");
     pictures.loadPicture(leaderboardTexture, "im/menu/bt_go_leaderboard.png");
     pictures.loadPicture(leaderboardHoverTexture, "im/menu/bt_go_leaderboard_hov.png");
-    restartButton.setTexture(restartHoverTexture, true);
-    menuButton.setTexture(menuTexture, true);
-    leaderboardButton.setTexture(leaderboardTexture, true);
+    show(restartButton, restartHoverTexture, true);
+    show(menuButton, menuTexture, true);
+    show(leaderboardButton, leaderboardTexture, true);
     for (sf::Sprite* button : {&restartButton, &menuButton, &leaderboardButton}) {
         button->setScale(-s, s);
         const sf::FloatRect local = button->getLocalBounds();
@@ -47,8 +47,8 @@ void GameOverPanel::startRun(float s, sf::Vector2f window)
 {
     pictures.loadPicture(xpEmptyTexture, "im/game/quillbarrow/hud/bar_xp_empty.png");
     pictures.loadPicture(xpFullTexture, "im/game/quillbarrow/hud/bar_xp_full.png");
-    xpEmpty.setTexture(xpEmptyTexture, true);
-    xpFull.setTexture(xpFullTexture, true);
+    show(xpEmpty, xpEmptyTexture, true);
+    show(xpFull, xpFullTexture, true);
     startAnimation(comboPop, "hud/ico_combo_pop");
     startAnimation(killPop, "hud/ico_kill_pop");
     startAnimation(timePop, "hud/ico_time_pop");
@@ -88,9 +88,9 @@ void GameOverPanel::layOut(float s)
 
 void GameOverPanel::showChoice(int32_t choice)
 {
-    menuButton.setTexture(choice == CHOICE_MENU ? menuHoverTexture : menuTexture);
-    restartButton.setTexture(choice == CHOICE_RESTART ? restartHoverTexture : restartTexture);
-    leaderboardButton.setTexture(choice == CHOICE_LEADERBOARD ? leaderboardHoverTexture : leaderboardTexture);
+    show(menuButton, choice == CHOICE_MENU ? menuHoverTexture : menuTexture);
+    show(restartButton, choice == CHOICE_RESTART ? restartHoverTexture : restartTexture);
+    show(leaderboardButton, choice == CHOICE_LEADERBOARD ? leaderboardHoverTexture : leaderboardTexture);
 }
 
 void GameOverPanel::stepPops(float timer, float dt)

@@ -2,6 +2,7 @@
 // GameOverPanel: what stands over the world once a run has ended — the three buttons (menu,
 // restart, leaderboard), the run's best combo, kills and time as they pop in one after the other,
 // and the experience bar filling. The session's rules decide what it shows; it only shows it.
+#include "assets/Picture.h"
 #include "world/Thing.h"
 
 #include <SFML/Graphics.hpp>
@@ -41,10 +42,10 @@ public:
 
     sf::Text bestComboText, killsText, timeText, xpText;
     Thing xpTip, killPop, comboPop, timePop;
-    sf::Texture xpEmptyTexture, xpFullTexture;
+    Picture xpEmptyTexture, xpFullTexture;
     sf::Sprite xpEmpty, xpFull;
-    sf::Texture restartTexture, restartHoverTexture, menuTexture, menuHoverTexture;
-    sf::Texture leaderboardTexture, leaderboardHoverTexture;
+    Picture restartTexture, restartHoverTexture, menuTexture, menuHoverTexture;
+    Picture leaderboardTexture, leaderboardHoverTexture;
     sf::Sprite restartButton, menuButton, leaderboardButton;
 
 private:

@@ -97,17 +97,19 @@ GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), ca
     }
     // The layers and the planet are drawn about the planet centre; stepping re-centres their origins.
 
-    if (drawing()) {
-        comboShader.loadFromMemory(shaders::COMBO, sf::Shader::Fragment);
-        comboFlashShader.loadFromMemory(shaders::COMBO_FLASH, sf::Shader::Fragment);
-        opaqueLumaShader.loadFromMemory(shaders::OPAQUE_LUMA, sf::Shader::Fragment);
+    if (setup.drawing) {
+        canvas = std::make_unique<Canvas>();
+        Canvas& c = *canvas;
+        c.comboShader.loadFromMemory(shaders::COMBO, sf::Shader::Fragment);
+        c.comboFlashShader.loadFromMemory(shaders::COMBO_FLASH, sf::Shader::Fragment);
+        c.opaqueLumaShader.loadFromMemory(shaders::OPAQUE_LUMA, sf::Shader::Fragment);
+        c.comboStates = sf::RenderStates(&c.comboShader);
+        c.comboFlashStates = sf::RenderStates(&c.comboFlashShader);
+        c.comboFlashStates.blendMode = additiveBlend();
+        c.opaqueLumaStates = sf::RenderStates(&c.opaqueLumaShader);
+        c.opaqueLumaStates.blendMode = additiveBlend();
+        c.additiveStates = sf::RenderStates(additiveBlend());
     }
-    comboStates = sf::RenderStates(&comboShader);
-    comboFlashStates = sf::RenderStates(&comboFlashShader);
-    comboFlashStates.blendMode = additiveBlend();
-    opaqueLumaStates = sf::RenderStates(&opaqueLumaShader);
-    opaqueLumaStates.blendMode = additiveBlend();
-    additiveStates = sf::RenderStates(additiveBlend());
 
     buildSky();
     buildTitleProps();
@@ -201,7 +203,7 @@ void GameStuff::buildSky()
         float angle = 0.f;
         do {
             const float radius = uniform(engines.world, r + BIG_CLOUD_MIN, r + BIG_CLOUD_MAX);
-            const sf::Texture& texture = sky.bigClouds[static_cast<size_t>(bigCloudPick(engines.world))];
+            const Picture& texture = sky.bigClouds[static_cast<size_t>(bigCloudPick(engines.world))];
             addObject(std::make_unique<Cloud>(this, angle, radius, texture, kind::CloudBig));
             angle += uniform(engines.world, BIG_STEP_MIN, BIG_STEP_MAX);
         } while (angle < CLOUD_RING_END);
@@ -214,7 +216,7 @@ void GameStuff::buildSky()
         float angle = 0.f;
         do {
             const float radius = uniform(engines.world, r + SMALL_CLOUD_MIN, r + SMALL_CLOUD_MAX);
-            const sf::Texture& texture = sky.smallClouds[static_cast<size_t>(smallCloudPick(engines.world))];
+            const Picture& texture = sky.smallClouds[static_cast<size_t>(smallCloudPick(engines.world))];
             addObject(std::make_unique<Cloud>(this, angle, radius, texture, kind::CloudSmall));
             angle += uniform(engines.world, SMALL_STEP_MIN, SMALL_STEP_MAX);
         } while (angle < CLOUD_RING_END);

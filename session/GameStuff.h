@@ -103,9 +103,9 @@ public:
 
     // The camera as a new one, its view taken from the scene texture (once the program has made
     // it) or else from the saved window size.
-    void resetCamera() { camera = Camera(this, &settings, &sceneTexture); }
-    // The session was built to be drawn (see SessionSetup::drawing).
-    bool drawing() const { return assets.textures; }
+    void resetCamera() { camera = Camera(this, &settings, canvas ? &canvas->sceneTexture : nullptr); }
+    // The session was built to be drawn (see SessionSetup::drawing): it has a canvas.
+    bool drawing() const { return canvas != nullptr; }
 
     // Lookups and list operations offered to the rules, the menus and the tests.
     size_t addObject(std::unique_ptr<Thing> object);
@@ -152,8 +152,16 @@ public:
     std::unique_ptr<Hud> hud;
     std::unique_ptr<GameOverPanel> panel;
 
-    // ---- Rendering: the scene, and the two layers laid over it (fumes, the boss's stems) ----
-    sf::RenderTexture sceneTexture, layerTexture, silhouetteTexture;
+    // ---- Rendering ----
+    // What the world is drawn into and with: the scene, the two layers laid over it (fumes, the
+    // boss's stems) and the shaders of the combo's effects. Only a session that is drawn has one;
+    // the program makes the scene texture once the window exists, a run start the layers.
+    struct Canvas {
+        sf::RenderTexture sceneTexture, layerTexture, silhouetteTexture;
+        sf::Shader comboShader, comboFlashShader, opaqueLumaShader;
+        sf::RenderStates comboStates, comboFlashStates, opaqueLumaStates, additiveStates;
+    };
+    std::unique_ptr<Canvas> canvas;
 
     // ---- Audio, persistence, platform, input, camera ----
     std::unique_ptr<SessionAudio> audio;
@@ -191,6 +199,4 @@ private:
     Thing planet;
     sf::VertexArray starField{sf::Quads};
     std::array<float, 4> parallaxAngles{};
-    sf::Shader comboShader, comboFlashShader, opaqueLumaShader;
-    sf::RenderStates comboStates, comboFlashStates, opaqueLumaStates, additiveStates;
 };

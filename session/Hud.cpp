@@ -57,7 +57,7 @@ Hud::Hud(Session& session, const TextureStore& store, float s)
     pictures.loadPicture(progressEmptyTexture, "im/game/quillbarrow/hud/bar_pr_empty.png");
     pictures.loadPicture(progressFullTexture, "im/game/quillbarrow/hud/bar_pr_full.png");
     pictures.loadPicture(progressCursorTexture, "im/game/quillbarrow/hud/bar_pr_cursor.png");
-    progressEmpty.setTexture(progressEmptyTexture, true);
+    show(progressEmpty, progressEmptyTexture, true);
     progressEmpty.setScale(s, s);
     progressEmpty.setOrigin(progressEmptyTexture.getSize().x / 2.f, 0.f);
 
@@ -80,9 +80,9 @@ void Hud::placeHpCounter(float s)
 
 void Hud::startRun(float s, sf::Vector2f scene)
 {
-    progressFull.setTexture(progressFullTexture, true);
+    show(progressFull, progressFullTexture, true);
     progressFull.setScale(-s, s);
-    progressCursor.setTexture(progressCursorTexture, true);
+    show(progressCursor, progressCursorTexture, true);
     progressCursor.setScale(s, s);
     progressCursor.setOrigin(static_cast<float>(progressCursorTexture.getSize().x) / 2.f, 0.f);
     startAnimation(hpCounter, "hud/hpcount");
@@ -113,7 +113,7 @@ void Hud::layOut(float s, sf::Vector2f scene)
     comboBadge.sprite.setPosition(2.f * comboBadge.sprite.getLocalBounds().width * s,
                                   hpCounter.sprite.getLocalBounds().height * s);
 
-    progressEmpty.setTexture(progressEmptyTexture, true);
+    show(progressEmpty, progressEmptyTexture, true);
     progressEmpty.setScale(-s, s);
     progressEmpty.setOrigin(static_cast<float>(progressEmptyTexture.getSize().x) / 2.f, 0.f);
     progressEmpty.setPosition(hud::PROGRESS_X * s, hud::PROGRESS_Y * s);

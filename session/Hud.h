@@ -2,6 +2,7 @@
 // Hud: what the run shows over the world — the hit-point counter, the score, the combo, the drill
 // badge and the progress bar in the corner, and the shield and the drill arrow at the player.
 // It reads a snapshot of the run each frame and never reaches back into the rules.
+#include "assets/Picture.h"
 #include "world/Thing.h"
 
 #include <SFML/Graphics.hpp>
@@ -68,7 +69,7 @@ public:
     sf::Font comboFont, scoreFont;
     sf::Text scoreText, comboText;
     Thing hpCounter, comboBadge, progressTip, shieldFx, comboArrow;
-    sf::Texture progressEmptyTexture, progressFullTexture, progressCursorTexture;
+    Picture progressEmptyTexture, progressFullTexture, progressCursorTexture;
     sf::Sprite progressEmpty, progressFull, progressCursor;
 
 private:

@@ -65,7 +65,7 @@ void joinLeftover(std::thread& thread)
 
 sf::Vector2f hudSceneSize(const GameStuff& game)
 {
-    const sf::Vector2u size = game.sceneTexture.getSize();
+    const sf::Vector2u size = game.canvas ? game.canvas->sceneTexture.getSize() : sf::Vector2u();
     if (size.x > 0 && size.y > 0)
         return {static_cast<float>(size.x), static_cast<float>(size.y)};
     return {static_cast<float>(game.settings.windowWidth), static_cast<float>(game.settings.windowHeight)};
@@ -116,10 +116,12 @@ void GameStuff::newRun(bool hard)
     runEndProcessed = false;
 
     const float s = hudScale();
-    const sf::Vector2u sceneSize = sceneTexture.getSize();
-    if (sceneSize.x > 0 && sceneSize.y > 0) {
-        layerTexture.create(sceneSize.x, sceneSize.y);
-        silhouetteTexture.create(sceneSize.x, sceneSize.y);
+    if (canvas) {
+        const sf::Vector2u sceneSize = canvas->sceneTexture.getSize();
+        if (sceneSize.x > 0 && sceneSize.y > 0) {
+            canvas->layerTexture.create(sceneSize.x, sceneSize.y);
+            canvas->silhouetteTexture.create(sceneSize.x, sceneSize.y);
+        }
     }
 
     const sf::Vector2f window(static_cast<float>(settings.windowWidth), static_cast<float>(settings.windowHeight));
@@ -131,11 +133,11 @@ void GameStuff::newRun(bool hard)
     hud->startRun(s, hudSceneSize(*this));
     panel->layOut(s);
 
-    if (drawing()) {
-        comboShader.setUniform("time", 0.f);
-        comboShader.setUniform("combo", 0.f);
-        comboFlashShader.setUniform("time", 0.f);
-        comboFlashShader.setUniform("combo", 0.f);
+    if (canvas) {
+        canvas->comboShader.setUniform("time", 0.f);
+        canvas->comboShader.setUniform("combo", 0.f);
+        canvas->comboFlashShader.setUniform("time", 0.f);
+        canvas->comboFlashShader.setUniform("combo", 0.f);
     }
 
     auto player = std::make_unique<Player>(this);

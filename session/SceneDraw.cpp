@@ -45,44 +45,44 @@ void GameStuff::draw(bool windowFocused)
         }
     }
 
-    sceneTexture.clear(SKY);
-    if (created(layerTexture))
-        layerTexture.clear(sf::Color::Transparent);
-    if (created(silhouetteTexture))
-        silhouetteTexture.clear(sf::Color::Transparent);
-    sceneTexture.setView(V);
-    if (created(layerTexture))
-        layerTexture.setView(V);
-    if (created(silhouetteTexture))
-        silhouetteTexture.setView(V);
+    canvas->sceneTexture.clear(SKY);
+    if (created(canvas->layerTexture))
+        canvas->layerTexture.clear(sf::Color::Transparent);
+    if (created(canvas->silhouetteTexture))
+        canvas->silhouetteTexture.clear(sf::Color::Transparent);
+    canvas->sceneTexture.setView(V);
+    if (created(canvas->layerTexture))
+        canvas->layerTexture.setView(V);
+    if (created(canvas->silhouetteTexture))
+        canvas->silhouetteTexture.setView(V);
 
-    sceneTexture.setView(layers[LayerD]);
-    sceneTexture.draw(starField, sf::RenderStates(&assets.stars));
-    sceneTexture.setView(layers[LayerC]);
-    sceneTexture.draw(cloudLayerA.sprite);
-    sceneTexture.setView(layers[LayerA]);
-    sceneTexture.draw(cloudLayerB.sprite);
-    sceneTexture.setView(V);
-    sceneTexture.draw(planet.sprite);
+    canvas->sceneTexture.setView(layers[LayerD]);
+    canvas->sceneTexture.draw(starField, sf::RenderStates(assets.stars.texture()));
+    canvas->sceneTexture.setView(layers[LayerC]);
+    canvas->sceneTexture.draw(cloudLayerA.sprite);
+    canvas->sceneTexture.setView(layers[LayerA]);
+    canvas->sceneTexture.draw(cloudLayerB.sprite);
+    canvas->sceneTexture.setView(V);
+    canvas->sceneTexture.draw(planet.sprite);
 
     if (state == SessionState::Idle)
         for (Thing& prop : titleProps)
-            sceneTexture.draw(prop.sprite);
+            canvas->sceneTexture.draw(prop.sprite);
 
     drawObjects(V, layers);
 
     if (state == SessionState::Playing || state == SessionState::RunOver) {
         const HudSnapshot run = hudSnapshot();
         if (Player* player = findPlayer()) {
-            sceneTexture.draw(player->sprite);
-            if (created(silhouetteTexture))
-                silhouetteTexture.draw(player->sprite, CUT_OUT);
-            hud->drawAtPlayer(sceneTexture, run, passingThrough);
+            canvas->sceneTexture.draw(player->sprite);
+            if (created(canvas->silhouetteTexture))
+                canvas->silhouetteTexture.draw(player->sprite, CUT_OUT);
+            hud->drawAtPlayer(canvas->sceneTexture, run, passingThrough);
         }
-        hud->drawCorner(sceneTexture, run, hudScale());
+        hud->drawCorner(canvas->sceneTexture, run, hudScale());
     }
     if (state == SessionState::RunOver)
-        panel->draw(sceneTexture, gameOverTimer, mode && mode->awardsXp, onlineAvailable());
+        panel->draw(canvas->sceneTexture, gameOverTimer, mode && mode->awardsXp, onlineAvailable());
 }
 
 void GameStuff::drawObjects(const sf::View& main, const std::array<sf::View, 4>& layers)
@@ -90,7 +90,7 @@ void GameStuff::drawObjects(const sf::View& main, const std::array<sf::View, 4>&
     const sf::View* current = &main;
     auto use = [&](const sf::View& view) {
         if (current != &view) {
-            sceneTexture.setView(view);
+            canvas->sceneTexture.setView(view);
             current = &view;
         }
     };
@@ -99,50 +99,50 @@ void GameStuff::drawObjects(const sf::View& main, const std::array<sf::View, 4>&
         switch (object.kind) {
         case kind::Moon:
             use(layers[LayerC]);
-            sceneTexture.draw(object.sprite);
+            canvas->sceneTexture.draw(object.sprite);
             break;
         case kind::CloudBig:
             use(layers[LayerA]);
-            sceneTexture.draw(object.sprite);
+            canvas->sceneTexture.draw(object.sprite);
             break;
         case kind::CloudSmall:
             use(layers[LayerB]);
-            sceneTexture.draw(object.sprite);
+            canvas->sceneTexture.draw(object.sprite);
             break;
         case kind::Trail: {
             use(main);
             const auto& trail = static_cast<const FXTrail&>(object);
-            comboFlashShader.setUniform("time", trail.runTime);
-            comboFlashShader.setUniform("combo", trail.combo);
-            sceneTexture.draw(object.sprite, comboFlashStates);
+            canvas->comboFlashShader.setUniform("time", trail.runTime);
+            canvas->comboFlashShader.setUniform("combo", trail.combo);
+            canvas->sceneTexture.draw(object.sprite, canvas->comboFlashStates);
             break;
         }
         case kind::BossStem:
-            if (created(silhouetteTexture))
-                silhouetteTexture.draw(object.sprite, additiveStates);
+            if (created(canvas->silhouetteTexture))
+                canvas->silhouetteTexture.draw(object.sprite, canvas->additiveStates);
             break;
         case kind::Fume:
-            if (created(layerTexture))
-                drawTurned(layerTexture, object.sprite, object.drawRotation(), opaqueLumaStates);
+            if (created(canvas->layerTexture))
+                drawTurned(canvas->layerTexture, object.sprite, object.drawRotation(), canvas->opaqueLumaStates);
             break;
         case kind::BossVineHead:
             // The spear is what hurts: keep it in front of the stems it lays.
             use(main);
-            drawTurned(sceneTexture, object.sprite, object.drawRotation(), sf::RenderStates::Default);
-            if (created(silhouetteTexture))
-                drawTurned(silhouetteTexture, object.sprite, object.drawRotation(), CUT_OUT);
+            drawTurned(canvas->sceneTexture, object.sprite, object.drawRotation(), sf::RenderStates::Default);
+            if (created(canvas->silhouetteTexture))
+                drawTurned(canvas->silhouetteTexture, object.sprite, object.drawRotation(), CUT_OUT);
             break;
         case kind::Hidden:
             break;
         case kind::ComboBanner:
             use(main);
-            drawTurned(sceneTexture, object.sprite, 180.f, comboStates, true);
+            drawTurned(canvas->sceneTexture, object.sprite, 180.f, canvas->comboStates, true);
             break;
         default:
             use(main);
             for (Thing* child : object.children())
-                drawTurned(sceneTexture, child->sprite, child->drawRotation(), sf::RenderStates::Default);
-            drawTurned(sceneTexture, object.sprite, object.drawRotation(), sf::RenderStates::Default);
+                drawTurned(canvas->sceneTexture, child->sprite, child->drawRotation(), sf::RenderStates::Default);
+            drawTurned(canvas->sceneTexture, object.sprite, object.drawRotation(), sf::RenderStates::Default);
             break;
         }
     }

@@ -87,9 +87,9 @@ void GameStuff::update(float dt, Shown shown)
     updatePlayerHud(dt);
     if (state == SessionState::Playing)
         runTime += dt;
-    if (const Player* player = findPlayer(); player && drawing()) {
-        comboShader.setUniform("time", runTime);
-        comboShader.setUniform("combo", static_cast<float>(player->combo.get()));
+    if (const Player* player = findPlayer(); player && canvas) {
+        canvas->comboShader.setUniform("time", runTime);
+        canvas->comboShader.setUniform("combo", static_cast<float>(player->combo.get()));
     }
 }
 

@@ -181,7 +181,7 @@ TEST_F(ShippedContent, FrameSizesThatDecideHitShapes)
         SCOPED_TRACE(c.name);
         const Animation* record = store->find(c.name, false);
         for (const AnimationFrame& frame : record->frames)
-            EXPECT_EQ(frame.texture.getSize(), sf::Vector2u(c.width, c.height));
+            EXPECT_EQ(frame.texture->getSize(), sf::Vector2u(c.width, c.height));
     }
 }
 

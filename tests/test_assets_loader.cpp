@@ -10,7 +10,7 @@ namespace {
 
 sf::Color firstPixel(const AnimationFrame& frame)
 {
-    return frame.texture.copyToImage().getPixel(0, 0);
+    return frame.texture->copyToImage().getPixel(0, 0);
 }
 
 }  // namespace
@@ -24,10 +24,10 @@ TEST_F(AnimationLoad, CutsEqualFramesWithTheirDurationsAndLoopFlag)
     ASSERT_EQ(record.frames.size(), 3u);
     const double expected[] = {0.1f, 0.1f, 0.2f};  // read as 32-bit floats, then widened
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(record.frames[i].texture.getSize(), sf::Vector2u(32, 32));
+        EXPECT_EQ(record.frames[i].texture->getSize(), sf::Vector2u(32, 32));
         EXPECT_DOUBLE_EQ(record.frames[i].duration, expected[i]);
         EXPECT_EQ(firstPixel(record.frames[i]).r, 32 * i);
-        EXPECT_FALSE(record.frames[i].texture.isSmooth());
+        EXPECT_FALSE(record.frames[i].texture->isSmooth());
     }
 }
 
@@ -38,7 +38,7 @@ TEST_F(AnimationLoad, IntegerFrameWidthLeavesTheLastColumnsUnused)
     ASSERT_TRUE(loadAnimation(record, "odd"));
     ASSERT_EQ(record.frames.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(record.frames[i].texture.getSize(), sf::Vector2u(33, 4));
+        EXPECT_EQ(record.frames[i].texture->getSize(), sf::Vector2u(33, 4));
         EXPECT_EQ(firstPixel(record.frames[i]).r, 33 * i);
     }
 }
@@ -138,7 +138,7 @@ TEST_F(AnimationLoad, VariantSheetsShareTheTimingFileOfTheShortName)
     ASSERT_TRUE(loadAnimation(a, "hud/hpcount_heal_a"));
     ASSERT_TRUE(loadAnimation(b, "hud/hpcount_heal_b"));
     EXPECT_EQ(a.frames.size(), 2u);
-    EXPECT_EQ(b.frames[1].texture.getSize(), sf::Vector2u(10, 4));
+    EXPECT_EQ(b.frames[1].texture->getSize(), sf::Vector2u(10, 4));
     EXPECT_FALSE(b.loop);
     EXPECT_EQ(timingStemFor("world/cloud_layer_b"), "world/cloud_layer");
     EXPECT_EQ(timingStemFor("char_spin"), "char_spin");

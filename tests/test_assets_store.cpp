@@ -11,7 +11,7 @@ namespace {
 
 size_t frameWidth(const Animation* record)
 {
-    return record->frames.at(0).texture.getSize().x;
+    return record->frames.at(0).texture->getSize().x;
 }
 
 }  // namespace

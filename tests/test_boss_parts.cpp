@@ -374,7 +374,7 @@ TEST_F(BossParts, RunOverTakesTheVinesButNotTheNut)
 TEST_F(BossParts, VineHeadAndPlayerShowThroughTheStemLayer)
 {
     // The stems' layer is laid over the whole scene: it must leave the spear and the player clear.
-    for (sf::RenderTexture* layer : {&game->sceneTexture, &game->layerTexture, &game->silhouetteTexture})
+    for (sf::RenderTexture* layer : {&game->canvas->sceneTexture, &game->canvas->layerTexture, &game->canvas->silhouetteTexture})
         if (layer->getSize().x == 0)
             layer->create(game->settings.windowWidth, game->settings.windowHeight);
     addStandIn(kind::BossNut);
@@ -391,12 +391,12 @@ TEST_F(BossParts, VineHeadAndPlayerShowThroughTheStemLayer)
     game->camera.view.setCenter(head.sprite.getPosition());
     game->camera.view.setSize(480.f, 270.f);
     game->draw();
-    game->silhouetteTexture.display();
-    const sf::Image layer = game->silhouetteTexture.getTexture().copyToImage();
+    game->canvas->silhouetteTexture.display();
+    const sf::Image layer = game->canvas->silhouetteTexture.getTexture().copyToImage();
     // The layer's alpha under a point of a sprite's own frame.
     const auto alphaAt = [&](const Thing& thing, sf::Vector2f inFrame) {
         const sf::Vector2f at = thing.sprite.getTransform().transformPoint(inFrame);
-        const sf::Vector2i p = game->silhouetteTexture.mapCoordsToPixel(at, game->camera.view);
+        const sf::Vector2i p = game->canvas->silhouetteTexture.mapCoordsToPixel(at, game->camera.view);
         return layer.getPixel(static_cast<unsigned>(p.x), static_cast<unsigned>(p.y)).a;
     };
     EXPECT_EQ(alphaAt(head, {8.f, 8.f}), 0);

@@ -141,10 +141,10 @@ protected:
         const char* dir = std::getenv("QB_BOSS_SHOTS");
         if (!dir)
             return;
-        if (game->sceneTexture.getSize().x == 0) {
-            game->sceneTexture.create(game->settings.windowWidth, game->settings.windowHeight);
-            game->layerTexture.create(game->settings.windowWidth, game->settings.windowHeight);
-            game->silhouetteTexture.create(game->settings.windowWidth, game->settings.windowHeight);
+        if (game->canvas->sceneTexture.getSize().x == 0) {
+            game->canvas->sceneTexture.create(game->settings.windowWidth, game->settings.windowHeight);
+            game->canvas->layerTexture.create(game->settings.windowWidth, game->settings.windowHeight);
+            game->canvas->silhouetteTexture.create(game->settings.windowWidth, game->settings.windowHeight);
         }
         if (focus) {
             const float a = focus->polar().first * DEG_TO_RAD;
@@ -154,14 +154,14 @@ protected:
             game->camera.view.setSize(320.f, 180.f);
         }
         game->draw();
-        game->sceneTexture.display();
-        game->silhouetteTexture.display();
+        game->canvas->sceneTexture.display();
+        game->canvas->silhouetteTexture.display();
         sf::RenderTexture out;
-        out.create(game->sceneTexture.getSize().x, game->sceneTexture.getSize().y);
-        out.draw(sf::Sprite(game->sceneTexture.getTexture()));
+        out.create(game->canvas->sceneTexture.getSize().x, game->canvas->sceneTexture.getSize().y);
+        out.draw(sf::Sprite(game->canvas->sceneTexture.getTexture()));
         sf::Shader silhouette;
         silhouette.loadFromMemory(shaders::SILHOUETTE, sf::Shader::Fragment);
-        out.draw(sf::Sprite(game->silhouetteTexture.getTexture()), &silhouette);
+        out.draw(sf::Sprite(game->canvas->silhouetteTexture.getTexture()), &silhouette);
         out.display();
         sf::Image image = out.getTexture().copyToImage();
         image.flipHorizontally();

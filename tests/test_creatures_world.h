@@ -31,7 +31,7 @@ protected:
         GameStuff& g = game();
         for (auto& [name, original] : savedAnims) {
             if (original)
-                g.assets.animations[name] = *original;
+                g.assets.animations[name] = std::move(*original);
             else
                 g.assets.animations.erase(name);
         }
@@ -48,7 +48,7 @@ protected:
         auto& store = game().assets.animations;
         if (!savedAnims.count(name)) {
             const auto found = store.find(name);
-            savedAnims[name] = found == store.end() ? std::optional<Animation>() : std::optional<Animation>(found->second);
+            savedAnims[name] = found == store.end() ? std::optional<Animation>() : std::optional<Animation>(std::move(found->second));
         }
         Animation& record = store[name];
         Animation made;
@@ -57,11 +57,12 @@ protected:
         image.create(8, height, sf::Color::White);
         for (unsigned i = 0; i < frames; ++i) {
             made.frames.emplace_back();
-            made.frames.back().texture.loadFromImage(image);
+            made.frames.back().texture = std::make_unique<sf::Texture>();
+            made.frames.back().texture->loadFromImage(image);
             made.frames.back().size = image.getSize();
             made.frames.back().duration = duration;
         }
-        record = made;
+        record = std::move(made);
     }
 
     // Builds an object as the spawn dispatch does and puts it in the world.

@@ -69,7 +69,7 @@ TEST_F(LeaderboardTest, ViewsWrapAndOnlyTheLeftPushSounds)
     sounds.clear();
     right();
     EXPECT_EQ(screen->view, 2);
-    EXPECT_EQ(screen->title.getTexture(), &screen->titleTextures[2]);
+    EXPECT_EQ(screen->title.getTexture(), screen->titleTextures[2].texture());
     EXPECT_TRUE(sounds.empty());
     EXPECT_FALSE(screen->leaving);
 }
@@ -149,7 +149,7 @@ TEST_F(LeaderboardTest, RowsUseTheirOwnColourAndIcon)
     EXPECT_EQ(screen->text.getString(), std::string("2:05"));
     EXPECT_EQ(screen->text.getFillColor(), sf::Color::White);
     EXPECT_EQ(screen->text.getPosition(), sf::Vector2f(277.f * s, (12.f + 25.f) * s));
-    EXPECT_EQ(screen->statsIcon.getTexture(), &screen->youStatsIconTexture);
+    EXPECT_EQ(screen->statsIcon.getTexture(), screen->youStatsIconTexture.texture());
     EXPECT_EQ(screen->statsIcon.getPosition(), sf::Vector2f(13.f * s, (12.f + 29.f) * s));
     EXPECT_EQ(screen->friendIcon.getPosition(), sf::Vector2f(13.f * s, 29.f * s));
 

@@ -52,7 +52,7 @@ TEST_F(NurseryTest, PagesWrapBothWaysAndAHeldPushTurnsOnePage)
     left();
     EXPECT_EQ(nursery->selection, 7);
     EXPECT_EQ(nursery->flavour.getString(), std::string(Nursery::FLAVOUR[7]));
-    EXPECT_EQ(nursery->portrait.getTexture(), &nursery->portraitTextures[7]);
+    EXPECT_EQ(nursery->portrait.getTexture(), nursery->portraitTextures[7].texture());
     right();
     EXPECT_EQ(nursery->selection, 0);
 
@@ -75,14 +75,14 @@ TEST_F(NurseryTest, LockedEntryHidesItselfButShowsRealCounters)
     right();
     EXPECT_EQ(nursery->selection, 1);
     EXPECT_EQ(nursery->flavour.getString(), std::string("???"));
-    EXPECT_EQ(nursery->portrait.getTexture(), &nursery->portraitTextures[Nursery::LOCKED_ENTRY]);
-    EXPECT_EQ(nursery->name.getTexture(), &nursery->nameTextures[Nursery::LOCKED_ENTRY]);
+    EXPECT_EQ(nursery->portrait.getTexture(), nursery->portraitTextures[Nursery::LOCKED_ENTRY].texture());
+    EXPECT_EQ(nursery->name.getTexture(), nursery->nameTextures[Nursery::LOCKED_ENTRY].texture());
     EXPECT_EQ(nursery->killCount.getString(), std::string("12"));
     EXPECT_EQ(nursery->deathCount.getString(), std::string("4"));
 
     left();
     EXPECT_EQ(nursery->flavour.getString(), std::string(Nursery::FLAVOUR[0]));
-    EXPECT_EQ(nursery->name.getTexture(), &nursery->nameTextures[0]);
+    EXPECT_EQ(nursery->name.getTexture(), nursery->nameTextures[0].texture());
 }
 
 TEST_F(NurseryTest, CountersAppearAfterTheFirstPageTurnAndStay)

@@ -62,9 +62,9 @@ TEST_F(OptionsTest, UpAndDownWrapAndMoveTheHighlight)
         step.goUp ? up() : down();
         ASSERT_EQ(menu->selection, step.expected);
         EXPECT_EQ(menu->fullscreenButton.getTexture(),
-                  step.expected == 0 ? &menu->fullscreenHoverTexture : &menu->fullscreenTexture);
-        EXPECT_EQ(menu->musicButton.getTexture(), step.expected == 1 ? &menu->musicHoverTexture : &menu->musicTexture);
-        EXPECT_EQ(menu->backButton.getTexture(), step.expected == 2 ? &menu->backHoverTexture : &menu->backTexture);
+                  step.expected == 0 ? menu->fullscreenHoverTexture.texture() : menu->fullscreenTexture.texture());
+        EXPECT_EQ(menu->musicButton.getTexture(), step.expected == 1 ? menu->musicHoverTexture.texture() : menu->musicTexture.texture());
+        EXPECT_EQ(menu->backButton.getTexture(), step.expected == 2 ? menu->backHoverTexture.texture() : menu->backTexture.texture());
     }
     EXPECT_EQ(sounds, Strings(5, "UI/Move"));
 }
@@ -88,7 +88,7 @@ TEST_F(OptionsTest, RightOnMusicRowTogglesMusicAndAnimatesThatArrow)
 
     right();
     EXPECT_FALSE(game->settings.musicOn);
-    EXPECT_EQ(menu->musicBox.getTexture(), &menu->boxTexture);
+    EXPECT_EQ(menu->musicBox.getTexture(), menu->boxTexture.texture());
     EXPECT_EQ(menu->rightArrows[1].frame, 0u);
     EXPECT_NE(menu->rightArrows[0].frame, 0u);
     EXPECT_NE(menu->leftArrows[1].frame, 0u);
@@ -96,7 +96,7 @@ TEST_F(OptionsTest, RightOnMusicRowTogglesMusicAndAnimatesThatArrow)
 
     left();
     EXPECT_TRUE(game->settings.musicOn);
-    EXPECT_EQ(menu->musicBox.getTexture(), &menu->boxCheckedTexture);
+    EXPECT_EQ(menu->musicBox.getTexture(), menu->boxCheckedTexture.texture());
     EXPECT_EQ(menu->leftArrows[1].frame, 0u);
     EXPECT_FALSE(menu->done);
 }
@@ -135,8 +135,8 @@ TEST_F(OptionsTest, MusicSwitchIsNotMarkedButLeavingSavesIt)
     confirm();
     EXPECT_TRUE(menu->done);
     EXPECT_EQ(menu->selection, 0);
-    EXPECT_EQ(menu->fullscreenButton.getTexture(), &menu->fullscreenHoverTexture);
-    EXPECT_EQ(menu->backButton.getTexture(), &menu->backTexture);
+    EXPECT_EQ(menu->fullscreenButton.getTexture(), menu->fullscreenHoverTexture.texture());
+    EXPECT_EQ(menu->backButton.getTexture(), menu->backTexture.texture());
     EXPECT_FALSE(game->settings.changed);
     EXPECT_EQ(game->camera.moveTarget, sf::Vector2f(160.f, 0.f));
     SaveData onDisk(folder);
@@ -174,8 +174,8 @@ TEST_F(OptionsTest, FullscreenSwitchedManyTimesKeepsAWorkingWindow)
         ASSERT_EQ(game->settings.fullscreen, fullscreen);
         EXPECT_TRUE(window.isOpen());
         EXPECT_EQ(window.getSize().x, game->settings.windowWidth);
-        EXPECT_EQ(game->sceneTexture.getSize().x, game->settings.windowWidth);
-        EXPECT_EQ(menu->fullscreenBox.getTexture(), fullscreen ? &menu->boxCheckedTexture : &menu->boxTexture);
+        EXPECT_EQ(game->canvas->sceneTexture.getSize().x, game->settings.windowWidth);
+        EXPECT_EQ(menu->fullscreenBox.getTexture(), fullscreen ? menu->boxCheckedTexture.texture() : menu->boxTexture.texture());
         EXPECT_FLOAT_EQ(menu->layoutScale(), game->settings.windowWidth / 320.f);
         window.clear();
         menu->draw(window);

@@ -52,8 +52,8 @@ TEST_F(PauseTest, HeldDirectionMovesOnceUntilItComesBackToRest)
     EXPECT_EQ(menu->selection, 1);
     frame(-1.f);
     EXPECT_EQ(menu->selection, 2);
-    EXPECT_EQ(menu->quitButton.getTexture(), &menu->quitHoverTexture);
-    EXPECT_EQ(menu->resumeButton.getTexture(), &menu->resumeTexture);
+    EXPECT_EQ(menu->quitButton.getTexture(), menu->quitHoverTexture.texture());
+    EXPECT_EQ(menu->resumeButton.getTexture(), menu->resumeTexture.texture());
 
     // A stick pushed gradually moves on the frame it leaves rest, not while it goes further.
     frame(0.f);
@@ -94,7 +94,7 @@ TEST_F(PauseTest, PausedWorldStandsStillAndEachButtonIsLeftAsTheChoice)
     // the world nor reads input.
     EXPECT_FALSE(menu->active);
     EXPECT_EQ(menu->selection, PauseMenu::RESUME);
-    EXPECT_EQ(menu->resumeButton.getTexture(), &menu->resumeHoverTexture);
+    EXPECT_EQ(menu->resumeButton.getTexture(), menu->resumeHoverTexture.texture());
     game->state = SessionState::Playing;
     confirm();
     EXPECT_EQ(game->state, SessionState::Playing);

@@ -78,9 +78,9 @@ TEST_F(RunTest, ChoiceMovesAndWraps)
         press(c.key);
         EXPECT_EQ(game().gameOverChoice, c.to) << "from " << c.from;
         EXPECT_EQ(game().state, SessionState::RunOver);
-        EXPECT_EQ(shown(game().panel->menuButton) == &game().panel->menuHoverTexture, c.to == 0);
-        EXPECT_EQ(shown(game().panel->restartButton) == &game().panel->restartHoverTexture, c.to == 1);
-        EXPECT_EQ(shown(game().panel->leaderboardButton) == &game().panel->leaderboardHoverTexture, c.to == 2);
+        EXPECT_EQ(shown(game().panel->menuButton) == game().panel->menuHoverTexture.texture(), c.to == 0);
+        EXPECT_EQ(shown(game().panel->restartButton) == game().panel->restartHoverTexture.texture(), c.to == 1);
+        EXPECT_EQ(shown(game().panel->leaderboardButton) == game().panel->leaderboardHoverTexture.texture(), c.to == 2);
         TearDown();
     }
 }

@@ -142,8 +142,7 @@ TEST_F(SessionTest, FumeStopsHurtingAtEightyPercentButStaysVisible)
 
 TEST_F(SessionTest, CloudsDriftByVariantAndTenTimesFasterWhenHard)
 {
-    sf::Texture texture;
-    texture.create(4, 4);
+    const Picture texture;  // the drift needs no texture
     Cloud small(game, 0.f, 200.f, texture, kind::CloudSmall);
     const float before = small.rotation();
     small.update(1.f);

@@ -17,7 +17,8 @@ Animation makeAnimation(size_t count, double duration, bool loop, unsigned heigh
     image.create(8, height, sf::Color::White);
     for (size_t i = 0; i < count; ++i) {
         animation.frames.emplace_back();
-        animation.frames.back().texture.loadFromImage(image);
+        animation.frames.back().texture = std::make_unique<sf::Texture>();
+        animation.frames.back().texture->loadFromImage(image);
         animation.frames.back().size = image.getSize();
         animation.frames.back().duration = duration;
     }

@@ -226,11 +226,11 @@ void FxFume::update(float dt)
         removed = true;
 }
 
-Cloud::Cloud(Session* owner, float angle, float radiusIn, const sf::Texture& texture, Kind variant) : Thing(owner)
+Cloud::Cloud(Session* owner, float angle, float radiusIn, const Picture& picture, Kind variant) : Thing(owner)
 {
     kind = variant;
-    sprite.setTexture(texture, true);
-    const sf::Vector2u size = texture.getSize();
+    show(sprite, picture, true);
+    const sf::Vector2u size = picture.getSize();
     sprite.setOrigin(size.x / 2.f, size.y / 2.f);
     setPolar(angle, radiusIn);
 }
@@ -242,8 +242,8 @@ void Cloud::update(float dt)
     sprite.setScale(-1.f, 1.f);
 }
 
-Moon::Moon(Session* owner, float angle, float radiusIn, const sf::Texture& texture)
-    : Cloud(owner, angle, radiusIn, texture, kind::Moon)
+Moon::Moon(Session* owner, float angle, float radiusIn, const Picture& picture)
+    : Cloud(owner, angle, radiusIn, picture, kind::Moon)
 {
 }
 

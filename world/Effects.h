@@ -3,6 +3,7 @@
 // Most effects have kinds below the collidable range; the fume is a hazard inside it. The hurt
 // burst and the combo banner come from the player's own actions: their kinds sit above the
 // player's, where its collision and drill leave them alone.
+#include "assets/Picture.h"
 #include "world/Thing.h"
 
 #include <SFML/Graphics/Texture.hpp>
@@ -98,13 +99,13 @@ public:
 // A cloud of the sky, drifting round the planet; its kind is its variant (1 big, 2 small).
 class Cloud : public Thing {
 public:
-    Cloud(Session* game, float angle, float radius, const sf::Texture& texture, Kind variant);
+    Cloud(Session* game, float angle, float radius, const Picture& picture, Kind variant);
     void update(float dt) override;
 };
 
 // The moon creeps slowly the other way.
 class Moon : public Cloud {
 public:
-    Moon(Session* game, float angle, float radius, const sf::Texture& texture);
+    Moon(Session* game, float angle, float radius, const Picture& picture);
     void update(float dt) override;
 };

@@ -124,7 +124,8 @@ void Thing::showFrame(const Animation& animation)
         return;
     const AnimationFrame& shown = animation.frames[std::min<size_t>(frame, animation.frames.size() - 1)];
     // The frame's own size, which a session without a window knows too (it has no textures).
-    sprite.setTexture(shown.texture);
+    if (shown.texture)
+        sprite.setTexture(*shown.texture);
     sprite.setTextureRect(sf::IntRect(0, 0, static_cast<int>(shown.size.x), static_cast<int>(shown.size.y)));
     sprite.setOrigin(static_cast<float>(shown.size.x) / 2.f, static_cast<float>(shown.size.y) / 2.f);
 }
