@@ -58,11 +58,6 @@ int runQuillbarrow(int argc, char** argv)
     if (options->listAchievements || options->listLeaderboard)
         return listOnlineRecords(*options);
 
-    std::string noDisplay;
-    if (!display::available(noDisplay)) {
-        std::cerr << "quillbarrow: " << noDisplay << "\n";
-        return 1;
-    }
     if (options->simulate) {
         SimulationOptions simulation;
         simulation.runs = *options->simulate;
@@ -71,6 +66,11 @@ int runQuillbarrow(int argc, char** argv)
         return runSimulation(simulation);
     }
 
+    std::string noDisplay;
+    if (!display::available(noDisplay)) {
+        std::cerr << "quillbarrow: " << noDisplay << "\n";
+        return 1;
+    }
     catchStopSignals();
     auto shell = std::make_unique<GameShell>(*options);
     if (!options->inputScript.empty()) {

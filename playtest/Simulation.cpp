@@ -239,6 +239,7 @@ bool Simulation::startUp()
     SessionSetup setup;
     setup.online = online.get();
     setup.saveFolder = folder;
+    setup.drawing = false;  // nothing is shown: no window, no GL context
     game = std::make_unique<GameStuff>(setup);
     game->input.devices = bot.devices();
     // The bot can pick the hard mode on the title only once it is unlocked.
