@@ -1,9 +1,13 @@
 #pragma once
-// A session for tests: built once per test suite from the runnable folder's content (which loads
-// all content), with its save file in a private temporary folder, and emptied between tests.
-// The world fixtures (creatures, player, boss) build on it.
+// A session for tests: built once per test program from the runnable folder's content (loading
+// all of it, the music above all, takes about half a second), with its save file in a private
+// scratch folder, and emptied between tests. The world fixtures (creatures, player, boss) build
+// on it.
+#include "TestSupport.h"
 #include "app/ProcessState.h"
 #include "audio/SessionAudio.h"
+#include "platform/GameStats.h"
+#include "platform/OnlineService.h"
 #include "session/GameStuff.h"
 
 #include <gtest/gtest.h>
@@ -12,48 +16,67 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
-
-inline std::string makeTempFolder(const char* prefix)
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-    return mkdtemp(pattern.data());
-}
-
-// A bare object of kind `k` in the world (a stand-in whose class does not matter).
-inline Thing& addStandIn(GameStuff& game, Kind k)
-{
-    auto thing = std::make_unique<Thing>(&game);
-    thing->kind = k;
-    Thing& ref = *thing;
-    game.addObject(std::move(thing));
-    return ref;
-}
 
 class SessionTest : public ::testing::Test {
 protected:
     static constexpr float DT = 1.f / 60.f;
 
-    static void SetUpTestSuite()
+public:
+    // The session is built by the first test that needs it; the test program ends it.
+    static void buildSharedSession()
     {
-        folder = makeTempFolder("qbsession");
+        if (shared)
+            return;
+        scratch = std::make_unique<ScratchFolder>("qbsession");
+        folder = scratch->path.string();
         SessionSetup setup;
         setup.saveFolder = folder;
         shared = std::make_unique<GameStuff>(setup);
     }
-    static void TearDownTestSuite()
+    static void endSharedSession()
     {
         shared.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        scratch.reset();
     }
+
+protected:
+    // The local online service, for the suites that check achievements: a database of the suite's
+    // own that the session's statistics report to. Connected for a whole suite (SetUpTestSuite).
+    static void connectOnlineService()
+    {
+        buildSharedSession();
+        onlineScratch = std::make_unique<ScratchFolder>("qbonline");
+        online = std::make_unique<OnlineService>(onlineScratch->path.string());
+        online->setLocalUserName("tester");
+        ASSERT_TRUE(online->init());
+        steamAvailable = true;
+        shared->stats = std::make_unique<GameStats>(online.get());
+    }
+    static void disconnectOnlineService()
+    {
+        shared->stats = std::make_unique<GameStats>(nullptr);
+        steamAvailable = false;
+        online.reset();
+        onlineScratch.reset();
+    }
+
+protected:
+    // Each test starts where a fresh start leaves the session, as far as tests change it: an
+    // empty world on the title, default settings, the camera at rest and no control held.
     void SetUp() override
     {
+        buildSharedSession();
         game = shared.get();
         clearWorld();
         game->state = SessionState::Idle;
         game->hardMode = false;
+        game->settings.resetToDefaults();
+        game->settings.changed = false;
+        game->camera = Camera(game);
+        for (Control* control : {&game->input.horizontal, &game->input.vertical, &game->input.jump, &game->input.action})
+            *control = Control{};
+        game->input.devices = InputDevices::real();
         currentScreen = Screen::Title;
         windowFocused = true;
     }
@@ -109,7 +132,13 @@ protected:
         return found;
     }
 
-    Thing& addStandIn(Kind k) { return ::addStandIn(*game, k); }
+    // A bare object of kind `k` in the world (a stand-in whose class does not matter).
+    Thing& addStandIn(Kind k)
+    {
+        auto thing = std::make_unique<Thing>(game);
+        thing->kind = k;
+        return add(std::move(thing));
+    }
 
     template <class T>
     T& add(std::unique_ptr<T> object)
@@ -121,5 +150,9 @@ protected:
 
     GameStuff* game = nullptr;
     static inline std::unique_ptr<GameStuff> shared;
-    static inline std::string folder;
+    static inline std::string folder;  // the session's save folder
+    static inline std::unique_ptr<OnlineService> online;
+
+private:
+    static inline std::unique_ptr<ScratchFolder> scratch, onlineScratch;
 };

@@ -24,13 +24,6 @@ protected:
     std::unique_ptr<audio::System> system;
 };
 
-// Captures std::cerr for the length of a scope.
-struct ErrCapture {
-    std::ostringstream text;
-    std::streambuf* old = std::cerr.rdbuf(text.rdbuf());
-    ~ErrCapture() { std::cerr.rdbuf(old); }
-};
-
 }  // namespace
 
 TEST_F(AudioRuntime, OneShotRunsStartingPlayingStoppedAndIsFreedAfterRelease)
@@ -236,11 +229,11 @@ TEST_F(AudioRuntime, UnknownPathsMalformedBanksAndMissingSamplesFailQuietly)
     EXPECT_EQ(none, nullptr);
 
     {
-        ErrCapture err;
+        Capture err(std::cerr);
         const std::string broken = std::string(QB_TEST_DATA) + "/audio/Broken.bank";
         EXPECT_EQ(system->loadBankFile(broken), audio::RESULT_FILE_BAD);
         EXPECT_EQ(system->loadBankFile(files.dir + "/absent.bank"), audio::RESULT_FILE_NOT_FOUND);
-        const std::string text = err.text.str();
+        const std::string text = err.text();
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
         EXPECT_NE(text.find("Broken.bank"), std::string::npos);
         EXPECT_NE(text.find("absent.bank"), std::string::npos);

@@ -14,30 +14,14 @@ class BossRun : public BossWorld {
 protected:
     static constexpr int OPEN_FRAMES_BEFORE_STOMP = 20;  // the player takes a moment to land on it
 
-    static void SetUpTestSuite()
-    {
-        SessionTest::SetUpTestSuite();
-        online = std::make_unique<OnlineService>(folder);
-        online->setLocalUserName("tester");
-        ASSERT_TRUE(online->init());
-        steamAvailable = true;
-        shared->stats = std::make_unique<GameStats>(online.get());
-    }
-    static void TearDownTestSuite()
-    {
-        shared->stats = std::make_unique<GameStats>(nullptr);
-        steamAvailable = false;
-        online.reset();
-        SessionTest::TearDownTestSuite();
-    }
+    static void SetUpTestSuite() { connectOnlineService(); }
+    static void TearDownTestSuite() { disconnectOnlineService(); }
 
     void SetUp() override
     {
         BossWorld::SetUp();
         steamAvailable = true;
         currentScreen = Screen::Game;
-        for (Control* control : {&game->input.horizontal, &game->input.vertical, &game->input.jump, &game->input.action})
-            *control = Control{};
         game->input.devices.keyHeld = [](sf::Keyboard::Key) { return false; };
         game->input.devices.joystickConnected = [](unsigned) { return false; };
         game->runEndProcessed = false;
@@ -176,7 +160,6 @@ protected:
     }
 
     Player* player = nullptr;
-    static inline std::unique_ptr<OnlineService> online;
 };
 
 TEST_F(BossRun, NormalRunFromTheBossToTheVictoryPose)

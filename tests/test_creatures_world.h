@@ -21,9 +21,6 @@ protected:
         GameStuff& g = game();
         g.state = SessionState::Playing;
         g.mode->progress = 0.0;
-        for (uint32_t& k : g.settings.kills)
-            k = 0;
-        g.settings.changed = false;
     }
     void TearDown() override
     {

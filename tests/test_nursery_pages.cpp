@@ -13,10 +13,6 @@ protected:
     void SetUp() override
     {
         SessionTest::SetUp();
-        game->settings.resetToDefaults();
-        game->camera = Camera(game);
-        game->input.horizontal = Control{};
-        game->input.jump = Control{};
         currentScreen = Screen::Nursery;
         nursery = std::make_unique<Nursery>(game, nullptr);
         nursery->uiSound = [this](const std::string& name) { sounds.push_back(name); };

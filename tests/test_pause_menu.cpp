@@ -17,11 +17,6 @@ protected:
     void SetUp() override
     {
         SessionTest::SetUp();
-        game->settings.resetToDefaults();
-        game->settings.changed = false;
-        game->camera = Camera(game);
-        game->input.vertical = Control{};
-        game->input.jump = Control{};
         game->state = SessionState::Playing;
         currentScreen = Screen::Pause;
         menu = std::make_unique<PauseMenu>(game, nullptr);

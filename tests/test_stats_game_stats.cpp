@@ -1,4 +1,5 @@
 // GameStats: run submission rules, downloaded views, row cleaning and the achievements it unlocks.
+#include "TestSupport.h"
 #include "platform/GameStats.h"
 
 #include "app/ProcessState.h"
@@ -22,19 +23,12 @@ protected:
     void SetUp() override
     {
         unsetenv(OnlineService::OFFLINE_ENV);
-        char pattern[] = "/tmp/qb_stats_XXXXXX";
-        folder = mkdtemp(pattern);
         online = std::make_unique<OnlineService>(folder);
         online->setLocalUserName("tester");
         ASSERT_TRUE(online->init());
         steamAvailable = true;
     }
-    void TearDown() override
-    {
-        steamAvailable = false;
-        online.reset();
-        fs::remove_all(folder);
-    }
+    void TearDown() override { steamAvailable = false; }
 
     // Builds a GameStats whose board is found and whose first views have arrived.
     std::unique_ptr<GameStats> connectedStats()
@@ -63,7 +57,8 @@ protected:
         online->insertScore(user, name, score, details, 6);
     }
 
-    std::string folder;
+    ScratchFolder scratch{"qb_stats_"};
+    const std::string folder = scratch.path.string();
     std::unique_ptr<OnlineService> online;
 };
 
