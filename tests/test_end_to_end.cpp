@@ -240,8 +240,11 @@ TEST_F(GameFolder, ASaveReadableByNoOneIsLeftWholeAndThePlayerIsTold)
     std::ofstream(save, std::ios::binary) << progress;
     fs::permissions(save, fs::perms::none);
 
-    // Frame 560 shows the title after the intro's camera move.
-    const pid_t game = spawn({"--frames", "560", "--fixed-dt", "0.0166667", "--offline", "--screenshot", "notice.png"},
+    // Frame 560 shows the title after the intro's camera move. A scripted run takes its focus
+    // from the script alone: another window opened on the display meanwhile would freeze the intro.
+    std::ofstream(root / "nobody.txt") << "# nobody at the keys\n";
+    const pid_t game = spawn({"--frames", "560", "--fixed-dt", "0.0166667", "--offline", "--input", "nobody.txt",
+                              "--screenshot", "notice.png"},
                              {true, false});
     const int status = waitExit(game, 60);
     if (status == CANNOT_DROP_RIGHTS)
