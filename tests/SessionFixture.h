@@ -9,6 +9,7 @@
 #include "platform/GameStats.h"
 #include "platform/OnlineService.h"
 #include "session/GameStuff.h"
+#include "waves/GameMode.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,8 @@ protected:
 
 protected:
     // Each test starts where a fresh start leaves the session, as far as tests change it: an
-    // empty world on the title, default settings, the camera at rest and no control held.
+    // empty world on the title's quiet rules, the same random draws, default settings, the camera
+    // at rest and no control held.
     void SetUp() override
     {
         buildSharedSession();
@@ -71,6 +73,8 @@ protected:
         clearWorld();
         game->state = SessionState::Idle;
         game->hardMode = false;
+        game->mode = std::make_unique<GameMode>(game);
+        game->random.seed(std::mt19937::default_seed);  // what the run-time draws start from
         game->settings.resetToDefaults();
         game->settings.changed = false;
         game->camera = Camera(game);
@@ -80,7 +84,12 @@ protected:
         currentScreen = Screen::Title;
         windowFocused = true;
     }
-    void TearDown() override { clearWorld(); }
+    void TearDown() override
+    {
+        if (game->rulesThread.joinable())  // a run's start prepares its mode on this thread
+            game->rulesThread.join();
+        clearWorld();
+    }
 
     // No objects, no requests, and no sound left attached to an object of the last test.
     void clearWorld()

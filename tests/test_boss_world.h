@@ -21,16 +21,8 @@ protected:
     {
         SessionTest::SetUp();
         game->state = SessionState::Playing;
-        game->mode = std::make_unique<GameMode>(game);
         if (game->stats)
             game->stats->resetRun();
-    }
-    void TearDown() override
-    {
-        SessionTest::TearDown();
-        game->mode = std::make_unique<GameMode>(game);
-        game->hardMode = false;
-        game->state = SessionState::Idle;
     }
 
     // A player standing on the ground at polar angle `angle`.

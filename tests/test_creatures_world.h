@@ -20,7 +20,6 @@ protected:
         SessionTest::SetUp();
         GameStuff& g = game();
         g.state = SessionState::Playing;
-        g.mode->progress = 0.0;
     }
     void TearDown() override
     {

@@ -16,7 +16,6 @@ protected:
         SessionTest::SetUp();
         GameStuff& g = game();
         g.state = SessionState::Playing;
-        g.mode->progress = 0.0;
         g.shownHp = 3;
         g.shownCombo = 0;
         g.runTime = 0.f;
@@ -33,11 +32,8 @@ protected:
     }
     void TearDown() override
     {
-        GameStuff& g = game();
-        if (g.rulesThread.joinable())
-            g.rulesThread.join();
         SessionTest::TearDown();
-        g.camera.onArrive = nullptr;
+        game().camera.onArrive = nullptr;
         steamAvailable = false;
     }
 
