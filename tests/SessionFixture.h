@@ -149,12 +149,18 @@ protected:
         return add(std::move(thing));
     }
 
+    // Puts an object in the world; or builds one as the spawn dispatch does and puts it there.
     template <class T>
     T& add(std::unique_ptr<T> object)
     {
         T& ref = *object;
         game->addObject(std::move(object));
         return ref;
+    }
+    template <class T, class... Args>
+    T& add(Args&&... args)
+    {
+        return add(std::make_unique<T>(game, std::forward<Args>(args)...));
     }
 
     GameStuff* game = nullptr;

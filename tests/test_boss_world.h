@@ -36,12 +36,6 @@ protected:
         return player;
     }
 
-    template <class T, class... Args>
-    T& addPart(Args&&... args)
-    {
-        return add(std::make_unique<T>(game, std::forward<Args>(args)...));
-    }
-
     // The player drops onto `target` from just above its hit centre and the contact is tested.
     static void stomp(Player& player, Thing& target)
     {

@@ -59,16 +59,6 @@ protected:
         record = made;
     }
 
-    // Builds an object as the spawn dispatch does and puts it in the world.
-    template <class T, class... Args>
-    T& add(Args&&... args)
-    {
-        auto made = std::make_unique<T>(&game(), std::forward<Args>(args)...);
-        T& ref = *made;
-        game().addObject(std::move(made));
-        return ref;
-    }
-
     // A player standing on the ground at polar angle `angle`, the listener of attached sounds.
     Player& addPlayer(float angle, float height = 0.f)
     {
