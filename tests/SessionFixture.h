@@ -62,7 +62,6 @@ protected:
         onlineScratch.reset();
     }
 
-protected:
     // Each test starts where a fresh start leaves the session, as far as tests change it: an
     // empty world on the title's quiet rules, the same random draws, default settings, the camera
     // at rest and no control held.
