@@ -127,9 +127,14 @@ TEST_F(PauseTest, MenuLeavesTheRunSavesAndReturnsToTitleOnArrival)
 TEST_F(PauseTest, MenuDuringTheRunStartWaitsForTheRulesThread)
 {
     game->state = SessionState::Starting;
-    std::atomic<bool> finished{false};
-    game->rulesThread = std::thread([&finished] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The thread finishes only once the confirm has begun (its sound plays first), so it is
+    // still running when the menu leaves for the title.
+    std::atomic<bool> confirming{false}, finished{false};
+    menu->uiSound = [&](const std::string& name) { confirming = confirming || name == "UI/Select"; };
+    game->rulesThread = std::thread([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!confirming && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
         finished = true;
     });
     frame(0.f);
