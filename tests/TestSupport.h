@@ -1,7 +1,9 @@
 #pragma once
 // Small helpers for every kind of test: a scratch folder of the test's own, a working-folder
-// switch, reading a whole file, capturing a standard stream and running a body in a child process.
+// switch, waiting on a condition, reading a whole file, capturing a standard stream and running a
+// body in a child process.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -56,6 +59,20 @@ public:
 private:
     std::filesystem::path previous;
 };
+
+// Checks `done` every few milliseconds until it holds or `seconds` have passed; whether it held.
+template <class Done>
+bool waitFor(Done done, double seconds = 20.0)
+{
+    constexpr auto POLL = std::chrono::milliseconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(POLL);
+    }
+    return true;
+}
 
 // The whole file as it is on disk; empty when it can't be read.
 inline std::string readFile(const std::filesystem::path& path)

@@ -2,7 +2,6 @@
 // quantised endings, voice stealing, bad banks and missing samples.
 #include "test_audio_fixture.h"
 
-#include <SFML/System/Sleep.hpp>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -271,11 +270,10 @@ TEST_P(AudioRuntimeOutput, EventTimePassesAndOneShotsEnd)
     audio::EventInstance* beep = make(*system, "event:/T/Beep");
     beep->start();
     beep->release();
-    sf::Clock clock;
-    while (system->instanceCount() > 0 && clock.getElapsedTime().asSeconds() < 2.f) {
-        sf::sleep(sf::milliseconds(16));
+    waitFor([&] {
         system->update();
-    }
+        return system->instanceCount() == 0;
+    }, 2.0);
     EXPECT_EQ(system->instanceCount(), 0u);
 }
 
