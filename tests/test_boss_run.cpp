@@ -26,13 +26,7 @@ protected:
         game->input.devices.joystickConnected = [](unsigned) { return false; };
         game->runEndProcessed = false;
         game->gameOverTimer = 0.f;
-        game->camera.onArrive = nullptr;
         game->camera.moving = false;  // following the player, as in play
-    }
-    void TearDown() override
-    {
-        currentScreen = Screen::Title;
-        BossWorld::TearDown();
     }
 
     // A run whose waves are all done: the boss comes once the world has been clear for a second.

@@ -33,7 +33,6 @@ protected:
     void TearDown() override
     {
         SessionTest::TearDown();
-        game().camera.onArrive = nullptr;
         steamAvailable = false;
     }
 
