@@ -1,15 +1,15 @@
 #pragma once
 // A private folder that links to the runnable folder's content, for launching the real
-// executable: its save file and online database stay out of the build.
+// executable (or running its frame loop in the test): its save file and online database stay
+// out of the build.
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 
 class GameFolderTest : public ::testing::Test {
 protected:
@@ -17,6 +17,12 @@ protected:
         int status = -1;
         std::string out, err;
     };
+
+    GameFolderTest()
+    {
+        for (const char* entry : {"im", "fonts", "sound", "waves", "quillbarrow"})
+            std::filesystem::create_symlink(std::filesystem::path(QB_GAME_DIR) / entry, root / entry);
+    }
 
     // Runs the game in the folder; `environment`: extra assignments for its command line,
     // after the defaults.
@@ -33,31 +39,11 @@ protected:
         Launch result;
         const int raw = std::system(command.c_str());
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = read(out);
-        result.err = read(err);
+        result.out = readFile(out);
+        result.err = readFile(err);
         return result;
     }
 
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbgameXXXXXX").string();
-        root = mkdtemp(pattern.data());
-        for (const char* entry : {"im", "fonts", "sound", "waves", "quillbarrow"})
-            std::filesystem::create_symlink(std::filesystem::path(QB_GAME_DIR) / entry, root / entry);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-
-    static std::string read(const std::filesystem::path& path)
-    {
-        std::ifstream file(path);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
-    std::filesystem::path root;
+    ScratchFolder scratch{"qbgame"};
+    const std::filesystem::path root = scratch.path;
 };

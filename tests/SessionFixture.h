@@ -1,9 +1,14 @@
 #pragma once
-// A session for tests: built once per test suite from the runnable folder's content (which loads
-// all content), with its save file in a private temporary folder, and emptied between tests.
-// The world fixtures (creatures, player, boss) build on it.
+// A session for tests: built once per test program from the runnable folder's content (loading
+// all of it, the music above all, takes about half a second), with its save file in a private
+// scratch folder, and emptied between tests. The world fixtures (creatures, player, boss) build
+// on it.
+#include "TestSupport.h"
 #include "audio/SessionAudio.h"
+#include "platform/GameStats.h"
+#include "platform/OnlineService.h"
 #include "session/GameStuff.h"
+#include "waves/GameMode.h"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
-
-inline std::string makeTempFolder(const char* prefix)
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-    return mkdtemp(pattern.data());
-}
-
-// A bare object of kind `k` in the world (a stand-in whose class does not matter).
-inline Thing& addStandIn(GameStuff& game, Kind k)
-{
-    auto thing = std::make_unique<Thing>(&game);
-    thing->kind = k;
-    Thing& ref = *thing;
-    game.addObject(std::move(thing));
-    return ref;
-}
 
 // The local online service, started in `folder` and lent to the session while this lives, as a
 // started platform would be; the session goes back to what it had afterwards.
@@ -58,27 +46,70 @@ class SessionTest : public ::testing::Test {
 protected:
     static constexpr float DT = 1.f / 60.f;
 
-    static void SetUpTestSuite()
+public:
+    // The session is built by the first test that needs it; the test program ends it.
+    static void buildSharedSession()
     {
-        folder = makeTempFolder("qbsession");
+        if (shared)
+            return;
+        scratch = std::make_unique<ScratchFolder>("qbsession");
+        folder = scratch->path.string();
         SessionSetup setup;
         setup.saveFolder = folder;
         shared = std::make_unique<GameStuff>(setup);
     }
-    static void TearDownTestSuite()
+    static void endSharedSession()
     {
         shared.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        scratch.reset();
     }
+
+protected:
+    // The local online service, for the suites that check achievements: a database of the suite's
+    // own that the session's statistics report to. Connected for a whole suite (SetUpTestSuite).
+    static void connectOnlineService()
+    {
+        buildSharedSession();
+        onlineScratch = std::make_unique<ScratchFolder>("qbonline");
+        online = std::make_unique<OnlineService>(onlineScratch->path.string());
+        online->setLocalUserName("tester");
+        ASSERT_TRUE(online->init());
+        shared->online = online.get();
+        shared->stats = std::make_unique<GameStats>(online.get());
+    }
+    static void disconnectOnlineService()
+    {
+        shared->stats = std::make_unique<GameStats>(nullptr);
+        shared->online = nullptr;
+        online.reset();
+        onlineScratch.reset();
+    }
+
+    // Each test starts where a fresh start leaves the session, as far as tests change it: an
+    // empty world on the title's quiet rules, the same random draws, default settings, the camera
+    // at rest and no control held.
     void SetUp() override
     {
+        buildSharedSession();
         game = shared.get();
         clearWorld();
         game->state = SessionState::Idle;
         game->hardMode = false;
+        game->mode = std::make_unique<GameMode>(game);
+        game->randomness() = Randomness{};
+        game->settings.resetToDefaults();
+        game->settings.changed = false;
+        game->resetCamera();
+        for (Control* control : {&game->input.horizontal, &game->input.vertical, &game->input.jump, &game->input.action})
+            *control = Control{};
+        game->input.devices = InputDevices::none();
     }
-    void TearDown() override { clearWorld(); }
+    void TearDown() override
+    {
+        if (game->rulesThread.joinable())  // a run's start prepares its mode on this thread
+            game->rulesThread.join();
+        clearWorld();
+    }
 
     // No objects, no requests, and no sound left attached to an object of the last test.
     void clearWorld()
@@ -130,8 +161,15 @@ protected:
         return found;
     }
 
-    Thing& addStandIn(Kind k) { return ::addStandIn(*game, k); }
+    // A bare object of kind `k` in the world (a stand-in whose class does not matter).
+    Thing& addStandIn(Kind k)
+    {
+        auto thing = std::make_unique<Thing>(game);
+        thing->kind = k;
+        return add(std::move(thing));
+    }
 
+    // Puts an object in the world; or builds one as the spawn dispatch does and puts it there.
     template <class T>
     T& add(std::unique_ptr<T> object)
     {
@@ -139,8 +177,17 @@ protected:
         game->addObject(std::move(object));
         return ref;
     }
+    template <class T, class... Args>
+    T& add(Args&&... args)
+    {
+        return add(std::make_unique<T>(game, std::forward<Args>(args)...));
+    }
 
     GameStuff* game = nullptr;
     static inline std::unique_ptr<GameStuff> shared;
-    static inline std::string folder;
+    static inline std::string folder;  // the session's save folder
+    static inline std::unique_ptr<OnlineService> online;
+
+private:
+    static inline std::unique_ptr<ScratchFolder> scratch, onlineScratch;
 };

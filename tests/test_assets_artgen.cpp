@@ -22,23 +22,12 @@ ToolRun artgen(const std::string& arguments)
 {
     const std::string command = ARTGEN + " --palette " + PALETTE + " " + arguments + " 2> err.txt";
     const int raw = std::system(command.c_str());
-    std::ifstream in("err.txt");
-    std::stringstream err;
-    err << in.rdbuf();
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, err.str()};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile("err.txt")};
 }
 
 void writeSource(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace
@@ -59,8 +48,8 @@ TEST_F(ArtTool, WritesSheetsTimingVariantsPicturesAndMoonCopies)
     sf::Image sheet;
     ASSERT_TRUE(sheet.loadFromFile("game/im/game/quillbarrow/plant/dot.png"));
     EXPECT_EQ(sheet.getSize(), sf::Vector2u(32, 8));
-    EXPECT_EQ(readText("game/im/game/quillbarrow/plant/dot.txt"), "0.1\n0.05\n0.05\n0.05\nnoloop\n");
-    EXPECT_EQ(readText("game/im/game/quillbarrow/fume.txt"), "1\n");  // shared by fume_a and fume_b
+    EXPECT_EQ(readFile("game/im/game/quillbarrow/plant/dot.txt"), "0.1\n0.05\n0.05\n0.05\nnoloop\n");
+    EXPECT_EQ(readFile("game/im/game/quillbarrow/fume.txt"), "1\n");  // shared by fume_a and fume_b
 
     sf::Image moon;
     ASSERT_TRUE(moon.loadFromFile("game/im/game/moon/plant/dot.png"));

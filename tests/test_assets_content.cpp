@@ -1,5 +1,6 @@
 // The shipped pictures: every animation the game asks for exists and loads without a complaint,
 // and the gameplay-relevant sizes hold.
+#include "TestSupport.h"
 #include "assets/TextureStore.h"
 #include "assets/VariantName.h"
 
@@ -61,8 +62,7 @@ class ShippedContent : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const auto previous = std::filesystem::current_path();
-        std::filesystem::current_path(QB_GAME_DIR);
+        WorkingFolder inGame(QB_GAME_DIR);
         store = new TextureStore;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -71,7 +71,6 @@ protected:
         store->loadAssetSet("moon");
         scanOut = testing::internal::GetCapturedStdout();
         scanErr = testing::internal::GetCapturedStderr();
-        std::filesystem::current_path(previous);
     }
     static void TearDownTestSuite()
     {

@@ -1,6 +1,8 @@
 #pragma once
 // Scratch folders for the asset tests: write sheets, timing files and the picture manifest, and run
 // with the folder as the working directory (the store reads paths relative to it).
+#include "TestSupport.h"
+
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Window/Context.hpp>
 #include <gtest/gtest.h>
@@ -8,26 +10,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 class AssetFolder : public ::testing::Test {
 protected:
-    void SetUp() override
+    AssetFolder()
     {
         // One GL context for the whole run: without it every texture opens and closes its own
         // X connection, and under Xvfb a burst of those sometimes fails to connect.
         static sf::Context keepDisplayOpen;
-        previous = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbassetsXXXXXX").string();
-        root = mkdtemp(pattern.data());
-        std::filesystem::current_path(root);
-    }
-    void TearDown() override
-    {
-        std::filesystem::current_path(previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
     }
 
     static void makeParent(const std::string& stem)
@@ -68,6 +59,7 @@ protected:
             manifest << path << "\n";
     }
 
-    std::filesystem::path previous;
-    std::filesystem::path root;
+    ScratchFolder scratch{"qbassets"};
+    const std::filesystem::path root = scratch.path;
+    WorkingFolder inRoot{root};
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the sound tests: a runtime with no device whose time moves only when the test
 // renders, tiny generated samples beside a small test bank, and level measurement.
+#include "TestSupport.h"
 #include "audio/EventSystem.h"
 
 #include <SFML/Audio/OutputSoundFile.hpp>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,28 +62,18 @@ inline void writeTone(const std::string& path, float seconds, float freq, float 
 
 // A folder in the temp area holding the test bank (tests/data/audio/Test.bank) and its samples.
 struct TestBank {
-    std::string dir;
-    std::string bank;
+    ScratchFolder scratch{"quill_audio_test"};
+    const std::string dir = scratch.path.string();
+    const std::string bank = dir + "/Test.bank";
     TestBank()
     {
-        // A folder of this process's own: test shards run side by side.
-        std::string pattern = (std::filesystem::temp_directory_path() / "quill_audio_testXXXXXX").string();
-        dir = mkdtemp(pattern.data());
         writeTone(dir + "/beep.wav", 0.1f, 440.f, 0.5f);
         writeTone(dir + "/loop.wav", 0.2f, 220.f, 0.5f);   // 44 whole cycles: a clean loop
         writeTone(dir + "/pad.wav", 1.0f, 330.f, 0.5f);
         writeTone(dir + "/tail.wav", 0.3f, 660.f, 0.5f);
-        bank = dir + "/Test.bank";
         std::filesystem::copy_file(std::string(QB_TEST_DATA) + "/audio/Test.bank", bank,
                                    std::filesystem::copy_options::overwrite_existing);
     }
-    ~TestBank()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-    TestBank(const TestBank&) = delete;
-    TestBank& operator=(const TestBank&) = delete;
 };
 
 inline std::unique_ptr<audio::System> manualSystem()

@@ -2,7 +2,6 @@
 // quantised endings, voice stealing, bad banks and missing samples.
 #include "test_audio_fixture.h"
 
-#include <SFML/System/Sleep.hpp>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -22,13 +21,6 @@ protected:
     }
     TestBank files;
     std::unique_ptr<audio::System> system;
-};
-
-// Captures std::cerr for the length of a scope.
-struct ErrCapture {
-    std::ostringstream text;
-    std::streambuf* old = std::cerr.rdbuf(text.rdbuf());
-    ~ErrCapture() { std::cerr.rdbuf(old); }
 };
 
 }  // namespace
@@ -236,11 +228,11 @@ TEST_F(AudioRuntime, UnknownPathsMalformedBanksAndMissingSamplesFailQuietly)
     EXPECT_EQ(none, nullptr);
 
     {
-        ErrCapture err;
+        Capture err(std::cerr);
         const std::string broken = std::string(QB_TEST_DATA) + "/audio/Broken.bank";
         EXPECT_EQ(system->loadBankFile(broken), audio::RESULT_FILE_BAD);
         EXPECT_EQ(system->loadBankFile(files.dir + "/absent.bank"), audio::RESULT_FILE_NOT_FOUND);
-        const std::string text = err.text.str();
+        const std::string text = err.text();
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
         EXPECT_NE(text.find("Broken.bank"), std::string::npos);
         EXPECT_NE(text.find("absent.bank"), std::string::npos);
@@ -278,11 +270,10 @@ TEST_P(AudioRuntimeOutput, EventTimePassesAndOneShotsEnd)
     audio::EventInstance* beep = make(*system, "event:/T/Beep");
     beep->start();
     beep->release();
-    sf::Clock clock;
-    while (system->instanceCount() > 0 && clock.getElapsedTime().asSeconds() < 2.f) {
-        sf::sleep(sf::milliseconds(16));
+    waitFor([&] {
         system->update();
-    }
+        return system->instanceCount() == 0;
+    }, 2.0);
     EXPECT_EQ(system->instanceCount(), 0u);
 }
 

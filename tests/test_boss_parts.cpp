@@ -41,7 +41,7 @@ TEST_F(BossParts, DispatchBuildsEveryBossPart)
 
 TEST_F(BossParts, NutCallsItsEntourageOnItsFirstFrame)
 {
-    BossNut& nut = addPart<BossNut>(40.f);
+    BossNut& nut = add<BossNut>(40.f);
     EXPECT_NEAR(angleBetween(nut.polar().first, 40.f), 0.f, 1e-3f);
     nut.update(DT);
     EXPECT_EQ(requestsOf(kind::Bramble).size(), 6u);
@@ -74,7 +74,7 @@ TEST_F(BossParts, NutCallsItsEntourageOnItsFirstFrame)
 TEST_F(BossParts, FourStompsOnTheOpenNutKillIt)
 {
     Player& player = addPlayer(100.f);
-    BossNut& nut = addPart<BossNut>(0.f);
+    BossNut& nut = add<BossNut>(0.f);
     nut.update(DT);  // entourage requested
     game->spawnQueue.clear();
     const uint32_t killsBefore = game->stats->kills;
@@ -99,7 +99,7 @@ TEST_F(BossParts, FourStompsOnTheOpenNutKillIt)
 TEST_F(BossParts, StompOnTheClosedNutCapsTheComboAndDelaysTheOpening)
 {
     Player& player = addPlayer(100.f);
-    BossNut& nut = addPart<BossNut>(0.f);
+    BossNut& nut = add<BossNut>(0.f);
     nut.update(DT);
     run(nut, 1.5f);
     ASSERT_EQ(nut.state, BossNut::Closed);
@@ -128,7 +128,7 @@ TEST_F(BossParts, NutStopsAskingForCactiOnceSixStandInARow)
         game->spawnQueue.clear();
         for (int i = 0; i < cacti; ++i)
             addStandIn(kind::Cactus);
-        BossNut& nut = addPart<BossNut>(90.f);
+        BossNut& nut = add<BossNut>(90.f);
         nut.update(DT);
         nut.state = BossNut::Open;  // keep the opening's own cactus step out of the count
         game->spawnQueue.clear();
@@ -158,7 +158,7 @@ TEST_F(BossParts, VineHeadChargesOnlyTowardsItsLean)
         game->objects.clear();
         game->spawnQueue.clear();
         addStandIn(kind::BossNut);
-        BossVineHead& head = addPart<BossVineHead>(180.f + 200.f, c.leanLeft);
+        BossVineHead& head = add<BossVineHead>(180.f + 200.f, c.leanLeft);
         EXPECT_NEAR(angleBetween(head.polar().first, 200.f), 0.f, 1e-3f);
         run(head, BossVineHead::RISE_TIME + 0.1f);
         // The rise leans the way it will charge.
@@ -198,7 +198,7 @@ TEST_F(BossParts, StemsFollowAVineHeadAcrossTheTopOfThePlanet)
 {
     // Polar angles jump from 270 to -90 at the top: the stems must stay on the path.
     addStandIn(kind::BossNut);
-    BossVineHead& head = addPart<BossVineHead>(180.f + 268.f, false);
+    BossVineHead& head = add<BossVineHead>(180.f + 268.f, false);
     run(head, BossVineHead::RISE_TIME - DT);
     const auto stems = requestsOf(kind::BossStem);
     ASSERT_GT(stems.size(), 5u);
@@ -210,9 +210,9 @@ TEST_F(BossParts, StemsFollowAVineHeadAcrossTheTopOfThePlanet)
 TEST_F(BossParts, TentacleHeadSurvivesStompsUntilRisenThenDiesWithItsChain)
 {
     Player& player = addPlayer(300.f);
-    TentacleHead& head = addPart<TentacleHead>(180.f + 20.f);
+    TentacleHead& head = add<TentacleHead>(180.f + 20.f);
     EXPECT_TRUE(head.firstHead);
-    TentacleHead& other = addPart<TentacleHead>(0.f);
+    TentacleHead& other = add<TentacleHead>(0.f);
     EXPECT_FALSE(other.firstHead);  // the second head hops the other way
 
     head.update(DT);
@@ -236,7 +236,7 @@ TEST_F(BossParts, TentacleHeadSurvivesStompsUntilRisenThenDiesWithItsChain)
         EXPECT_TRUE(link->stompProof);
 
     // Risen, it faces straight out from the planet like any part standing there.
-    const Dolly& upright = addPart<Dolly>(head.polar().first);
+    const Dolly& upright = add<Dolly>(head.polar().first);
     const float turn = head.sprite.getRotation() + head.drawRotation() - upright.sprite.getRotation();
     EXPECT_NEAR(std::remainder(turn, 360.f), 0.f, 0.5f);
 
@@ -261,7 +261,7 @@ TEST_F(BossParts, TentacleHeadSurvivesStompsUntilRisenThenDiesWithItsChain)
 
 TEST_F(BossParts, TentacleHeadSinksAndGrowsANewChain)
 {
-    TentacleHead& head = addPart<TentacleHead>(180.f + 20.f);
+    TentacleHead& head = add<TentacleHead>(180.f + 20.f);
     head.update(DT);
     run(head, 10.f, [&] { return head.state == TentacleSegment::Sinking; });
     ASSERT_EQ(head.state, TentacleSegment::Sinking);
@@ -294,7 +294,7 @@ TEST_F(BossParts, DolliesOutliveTheBossOnlyInAHardRun)
         mode->setLevel(chosen);
         game->mode = std::move(mode);
         Thing& nut = addStandIn(kind::BossNut);
-        Dolly& dolly = addPart<Dolly>(180.f + 10.f);
+        Dolly& dolly = add<Dolly>(180.f + 10.f);
         EXPECT_LT(dolly.radius, game->planetRadius());
         run(dolly, 1.f);
         const float risen = dolly.radius;
@@ -321,7 +321,7 @@ TEST_F(BossParts, DollyIsAHarmlessPlatform)
 {
     Player& player = addPlayer(0.f);
     addStandIn(kind::TentacleHead);
-    Dolly& dolly = addPart<Dolly>(180.f + 0.f);
+    Dolly& dolly = add<Dolly>(180.f + 0.f);
     run(dolly, 1.f);
     // Touched from the side: no damage.
     placeAt(player, 0.f, dolly.radius);
@@ -379,7 +379,7 @@ TEST_F(BossParts, VineHeadAndPlayerShowThroughTheStemLayer)
             layer->create(game->settings.windowWidth, game->settings.windowHeight);
     addStandIn(kind::BossNut);
     const float R = game->planetRadius();
-    BossVineHead& head = addPart<BossVineHead>(180.f + 90.f, false);
+    BossVineHead& head = add<BossVineHead>(180.f + 90.f, false);
     const auto [headAngle, headRadius] = head.polar();
     for (const PolarPair& at : {PolarPair{headAngle + 180.f, headRadius}, PolarPair{60.f + 180.f, R + 5.f},
                                 PolarPair{75.f + 180.f, R + 8.f}})

@@ -14,33 +14,16 @@ class BossRun : public BossWorld {
 protected:
     static constexpr int OPEN_FRAMES_BEFORE_STOMP = 20;  // the player takes a moment to land on it
 
-    static void SetUpTestSuite()
-    {
-        SessionTest::SetUpTestSuite();
-        online = std::make_unique<OnlineService>(folder);
-        online->setLocalUserName("tester");
-        ASSERT_TRUE(online->init());
-        shared->online = online.get();
-        shared->stats = std::make_unique<GameStats>(online.get());
-    }
-    static void TearDownTestSuite()
-    {
-        shared->stats = std::make_unique<GameStats>(nullptr);
-        shared->online = nullptr;
-        online.reset();
-        SessionTest::TearDownTestSuite();
-    }
+    static void SetUpTestSuite() { connectOnlineService(); }
+    static void TearDownTestSuite() { disconnectOnlineService(); }
 
     void SetUp() override
     {
         BossWorld::SetUp();
-        for (Control* control : {&game->input.horizontal, &game->input.vertical, &game->input.jump, &game->input.action})
-            *control = Control{};
         game->input.devices.keyHeld = [](sf::Keyboard::Key) { return false; };
         game->input.devices.joystickConnected = [](unsigned) { return false; };
         game->runEndProcessed = false;
         game->gameOverTimer = 0.f;
-        game->camera.onArrive = nullptr;
         game->camera.moving = false;  // following the player, as in play
     }
 
@@ -169,7 +152,6 @@ protected:
     }
 
     Player* player = nullptr;
-    static inline std::unique_ptr<OnlineService> online;
 };
 
 TEST_F(BossRun, NormalRunFromTheBossToTheVictoryPose)

@@ -21,16 +21,8 @@ protected:
     {
         SessionTest::SetUp();
         game->state = SessionState::Playing;
-        game->mode = std::make_unique<GameMode>(game);
         if (game->stats)
             game->stats->resetRun();
-    }
-    void TearDown() override
-    {
-        SessionTest::TearDown();
-        game->mode = std::make_unique<GameMode>(game);
-        game->hardMode = false;
-        game->state = SessionState::Idle;
     }
 
     // A player standing on the ground at polar angle `angle`.
@@ -42,12 +34,6 @@ protected:
         player.moveState = Player::Grounded;
         game->addObject(std::move(made));
         return player;
-    }
-
-    template <class T, class... Args>
-    T& addPart(Args&&... args)
-    {
-        return add(std::make_unique<T>(game, std::forward<Args>(args)...));
     }
 
     // The player drops onto `target` from just above its hit centre and the contact is tested.

@@ -21,23 +21,14 @@ public:
 
 class BotTest : public PlayerWorld {
 protected:
-    void SetUp() override
-    {
-        savedMode = std::move(game().mode);
-        game().mode = std::make_unique<QuietMode>(&game());
-        freshWorld();
-    }
+    void SetUp() override { freshWorld(); }
     // An empty world and a new bot at the keys (for cases played one after another).
     void freshWorld()
     {
         PlayerWorld::SetUp();
+        game().mode = std::make_unique<QuietMode>(&game());
         bot = PlaytestBot();
         game().input.devices = bot.devices();
-    }
-    void TearDown() override
-    {
-        game().mode = std::move(savedMode);
-        PlayerWorld::TearDown();
     }
 
     // Frames of the bot deciding and the session updating, until `done` or the time runs out.
@@ -63,7 +54,6 @@ protected:
     }
 
     PlaytestBot bot;
-    std::unique_ptr<GameMode> savedMode;
 };
 
 TEST_F(BotTest, RunsTowardsAPlantAheadAndLandsOnIt)

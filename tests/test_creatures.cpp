@@ -12,15 +12,6 @@
 #include <algorithm>
 #include <set>
 
-namespace {
-std::unique_ptr<Thing> filler(Kind k)
-{
-    auto thing = std::make_unique<Thing>(nullptr);
-    thing->kind = k;
-    return thing;
-}
-} // namespace
-
 class CreatureSeed : public CreatureWorld {
 protected:
     void SetUp() override
@@ -71,11 +62,11 @@ TEST_F(CreatureSeed, NoRandomPlumeWithEightEntriesFromTheFirstPlume)
 {
     game().mode->progress = 1.0;
     Seed& seed = add<Seed>(0.f, 125.f, kind::Seed);
-    game().addObject(filler(kind::Plume));
+    addStandIn(kind::Plume);
     for (int i = 0; i < 6; ++i)
-        game().addObject(filler(kind::Hidden));
+        addStandIn(kind::Hidden);
     EXPECT_EQ(grown(seed, 600).count(kind::Plume), 1u) << "7 entries from the first plume";
-    game().addObject(filler(kind::Hidden));
+    addStandIn(kind::Hidden);
     const std::set<Kind> crowded = grown(seed, 600);
     EXPECT_EQ(crowded.count(kind::Plume), 0u) << "8 entries from the first plume";
     EXPECT_EQ(crowded.size(), 6u);

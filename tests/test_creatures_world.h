@@ -20,10 +20,6 @@ protected:
         SessionTest::SetUp();
         GameStuff& g = game();
         g.state = SessionState::Playing;
-        g.mode->progress = 0.0;
-        for (uint32_t& k : g.settings.kills)
-            k = 0;
-        g.settings.changed = false;
     }
     void TearDown() override
     {
@@ -63,16 +59,6 @@ protected:
             made.frames.back().duration = duration;
         }
         record = std::move(made);
-    }
-
-    // Builds an object as the spawn dispatch does and puts it in the world.
-    template <class T, class... Args>
-    T& add(Args&&... args)
-    {
-        auto made = std::make_unique<T>(&game(), std::forward<Args>(args)...);
-        T& ref = *made;
-        game().addObject(std::move(made));
-        return ref;
     }
 
     // A player standing on the ground at polar angle `angle`, the listener of attached sounds.

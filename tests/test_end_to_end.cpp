@@ -83,24 +83,11 @@ protected:
     static int waitExit(pid_t child, int seconds = 20)
     {
         int raw = 0;
-        for (int tick = 0; tick < seconds * 20; ++tick) {
-            if (waitpid(child, &raw, WNOHANG) == child)
-                return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-            usleep(50000);
-        }
+        if (waitFor([&] { return waitpid(child, &raw, WNOHANG) == child; }, seconds))
+            return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         kill(child, SIGKILL);
         waitpid(child, &raw, 0);
         return -1;
-    }
-
-    static bool waitForFile(const fs::path& path, int seconds = 20)
-    {
-        for (int tick = 0; tick < seconds * 20; ++tick) {
-            if (fs::exists(path))
-                return true;
-            usleep(50000);
-        }
-        return false;
     }
 
     static constexpr int CANNOT_DROP_RIGHTS = 98;
@@ -200,11 +187,11 @@ TEST_F(GameFolder, StopSignalsSaveAndLeaveWithZero)
         const fs::path save = root / "save" / "data";
         fs::remove_all(root / "save");
         const pid_t game = spawn({"--offline"}, {false, c.inheritIgnored});
-        ASSERT_TRUE(waitForFile(save)) << read(root / "stderr.txt");
+        ASSERT_TRUE(waitFor([&] { return fs::exists(save); })) << readFile(root / "stderr.txt");
         // Gone from the disk: only a save on the way out brings it back, changed or not.
         fs::remove(save);
         kill(game, c.signal);
-        EXPECT_EQ(waitExit(game), 0) << read(root / "stderr.txt");
+        EXPECT_EQ(waitExit(game), 0) << readFile(root / "stderr.txt");
         EXPECT_TRUE(fs::exists(save));
     }
 }
@@ -212,7 +199,7 @@ TEST_F(GameFolder, StopSignalsSaveAndLeaveWithZero)
 TEST_F(GameFolder, ASecondCopyOnTheSameSaveFolderLeavesAndToolsStillRead)
 {
     const pid_t first = spawn({"--offline"});
-    ASSERT_TRUE(waitForFile(root / "save" / "data")) << read(root / "stderr.txt");
+    ASSERT_TRUE(waitFor([&] { return fs::exists(root / "save" / "data"); })) << readFile(root / "stderr.txt");
     const Launch second = launch("--frames 30 --offline");
     EXPECT_EQ(second.status, 1);
     EXPECT_NE(second.err.find("Quillbarrow is already running on the save folder save (process " +
@@ -250,11 +237,11 @@ TEST_F(GameFolder, ASaveReadableByNoOneIsLeftWholeAndThePlayerIsTold)
     if (status == CANNOT_DROP_RIGHTS)
         GTEST_SKIP() << "root's right to read every file can't be dropped here";
     EXPECT_EQ(status, 0);
-    const std::string err = read(root / "stderr.txt");
+    const std::string err = readFile(root / "stderr.txt");
     EXPECT_NE(err.find("Couldn't read the save file save/data (Permission denied)"), std::string::npos) << err;
     EXPECT_EQ(fs::status(save).permissions(), fs::perms::none);
     fs::permissions(save, fs::perms::owner_read);
-    EXPECT_EQ(read(save), progress) << "the progress in the file is untouched";
+    EXPECT_EQ(readFile(save), progress) << "the progress in the file is untouched";
     // The notice's text, in the leaderboard's blue, stands at the foot of the title.
     sf::Image shot;
     ASSERT_TRUE(shot.loadFromFile((root / "notice.png").string()));

@@ -1,5 +1,6 @@
 // Inputs the fuzzers found, fed back through the same entry points as the fuzz targets
 // (tools/fuzz). Each file in tests/data/fuzz/regressions names its loader by its prefix.
+#include "TestSupport.h"
 #include "assets/Animation.h"
 #include "audio/BankFormat.h"
 #include "platform/SaveData.h"
@@ -21,25 +22,10 @@ namespace {
 
 const fs::path REGRESSIONS = fs::path(QB_TEST_DATA) / "fuzz" / "regressions";
 
-std::string readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 class FuzzScratch : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/qb_fuzzreg_XXXXXX";
-        root = mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(root); }
-
     // The timing file beside a four-frame-wide sheet, as the fuzz target does.
     bool loadTiming(const std::string& text, Animation& record)
     {
@@ -53,7 +39,8 @@ protected:
         return loadAnimation(record, stem);
     }
 
-    std::string root;
+    ScratchFolder scratch{"qb_fuzzreg_"};
+    const std::string root = scratch.path.string();
 };
 
 // Every stored input goes through its loader once more; none may crash, throw or leave a
@@ -64,7 +51,7 @@ TEST_F(FuzzScratch, EveryStoredInputLoadsOrIsRefused)
     int seen = 0;
     for (const auto& entry : fs::directory_iterator(REGRESSIONS)) {
         const std::string name = entry.path().filename().string();
-        const std::string bytes = readAll(entry.path());
+        const std::string bytes = readFile(entry.path());
         SCOPED_TRACE(name);
         ++seen;
         if (startsWith(name, "bank_")) {

@@ -17,17 +17,12 @@ protected:
     void SetUp() override
     {
         SessionTest::SetUp();
-        game->settings.resetToDefaults();
-        game->resetCamera();
-        game->input.horizontal = Control{};
-        game->input.jump = Control{};
         game->input.devices.keyHeld = [this](sf::Keyboard::Key key) { return key == sf::Keyboard::Escape && escape; };
         screen = std::make_unique<LeaderboardScreen>(game);
         screen->uiSound = [this](const std::string& name) { sounds.push_back(name); };
     }
     void TearDown() override
     {
-        game->input.devices = InputDevices::real();
         for (int view = 0; view < GameStats::VIEW_COUNT; ++view)
             game->stats->rowCounts[view] = 0;
     }

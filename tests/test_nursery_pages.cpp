@@ -13,10 +13,6 @@ protected:
     void SetUp() override
     {
         SessionTest::SetUp();
-        game->settings.resetToDefaults();
-        game->resetCamera();
-        game->input.horizontal = Control{};
-        game->input.jump = Control{};
         nursery = std::make_unique<Nursery>(game, nullptr);
         nursery->uiSound = [this](const std::string& name) { sounds.push_back(name); };
     }

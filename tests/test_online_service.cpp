@@ -1,5 +1,6 @@
 // Local online service: asynchronous delivery, keep-best uploads, download ranges, achievements
 // and every way the database can fail.
+#include "TestSupport.h"
 #include "platform/OnlineService.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <grp.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,65 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ChildRun {
-    int status = -1; // exit status
-    std::string out, err;
-};
-
-// Runs `body` in a child process and collects its exit status and output. With `unprivileged`
-// under root, whom file modes do not stop, the child first becomes "nobody"; nothing when it can't.
-std::optional<ChildRun> runChild(const std::function<int()>& body, bool unprivileged)
-{
-    constexpr int CANNOT_DROP = 99;
-    constexpr uid_t NOBODY = 65534;
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
-        return std::nullopt;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
-            close(fd);
-        if (unprivileged && geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
-            _exit(CANNOT_DROP);
-        const int status = body();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        _exit(status);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    ChildRun run;
-    pollfd reads[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* into[2] = {&run.out, &run.err};
-    for (int open = 2; open > 0 && poll(reads, 2, -1) > 0;) {
-        for (int i = 0; i < 2; ++i) {
-            if (reads[i].fd < 0 || reads[i].revents == 0)
-                continue;
-            char buffer[4096];
-            const ssize_t got = read(reads[i].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                into[i]->append(buffer, static_cast<size_t>(got));
-            } else {
-                close(reads[i].fd);
-                reads[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return std::nullopt;
-    run.status = WEXITSTATUS(status);
-    if (unprivileged && run.status == CANNOT_DROP)
-        return std::nullopt;
-    return run;
-}
 
 // The game's own listing command, run in `folder` (which holds save/).
 int runLeaderboardListing(const std::string& folder)
@@ -103,13 +43,7 @@ struct Row {
 
 class OnlineFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        unsetenv(OnlineService::OFFLINE_ENV);
-        char pattern[] = "/tmp/qb_online_XXXXXX";
-        folder = mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    OnlineFolder() { unsetenv(OnlineService::OFFLINE_ENV); }
 
     std::unique_ptr<OnlineService> start(const std::string& user = "tester", const std::string& where = "")
     {
@@ -226,7 +160,8 @@ protected:
         return out;
     }
 
-    std::string folder;
+    ScratchFolder scratch{"qb_online_"};
+    const std::string folder = scratch.path.string();
 };
 
 } // namespace
@@ -450,7 +385,9 @@ TEST_F(OnlineFolder, AchievementsPersistWithTheirFirstUnlockTime)
     ASSERT_TRUE(service->isAchievementUnlocked("STORY_COMPLETE", &firstTime));
     EXPECT_GT(firstTime, 0);
     EXPECT_FALSE(service->isAchievementUnlocked("ULTRA_COMBO"));
-    sleep(1);
+    // Unlocked an hour ago, so that unlocking again now would give it a different time.
+    sql("UPDATE achievements SET unlocked_at = unlocked_at - 3600");
+    firstTime -= 3600;
     service->setAchievement("STORY_COMPLETE");
     EXPECT_TRUE(service->storeStats());
     int64_t again = 0;

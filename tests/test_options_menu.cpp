@@ -14,12 +14,6 @@ protected:
     void SetUp() override
     {
         SessionTest::SetUp();
-        game->settings.resetToDefaults();
-        game->settings.changed = false;
-        game->resetCamera();
-        game->input.horizontal = Control{};
-        game->input.vertical = Control{};
-        game->input.jump = Control{};
         menu = std::make_unique<OptionsMenu>(960, 540, game);
         menu->uiSound = [this](const std::string& name) { sounds.push_back(name); };
     }

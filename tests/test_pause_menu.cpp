@@ -15,11 +15,6 @@ protected:
     void SetUp() override
     {
         SessionTest::SetUp();
-        game->settings.resetToDefaults();
-        game->settings.changed = false;
-        game->resetCamera();
-        game->input.vertical = Control{};
-        game->input.jump = Control{};
         game->state = SessionState::Playing;
         menu = std::make_unique<PauseMenu>(game, nullptr);
         menu->uiSound = [this](const std::string& name) { sounds.push_back(name); };

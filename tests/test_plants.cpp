@@ -7,16 +7,6 @@
 
 #include <set>
 
-namespace {
-// A bare entry of the list that does nothing but count.
-std::unique_ptr<Thing> filler(Kind k)
-{
-    auto thing = std::make_unique<Thing>(nullptr);
-    thing->kind = k;
-    return thing;
-}
-} // namespace
-
 class Plant : public CreatureWorld {};
 
 TEST_F(Plant, BulbFiringSlowsWithTheEntriesCountedFromTheFirstBulb)
@@ -30,10 +20,10 @@ TEST_F(Plant, BulbFiringSlowsWithTheEntriesCountedFromTheFirstBulb)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entries);
         game().objects.clear();
-        game().addObject(filler(kind::Dust));  // before the bulb: never counted
+        addStandIn(kind::Dust);  // before the bulb: never counted
         Bulb& bulb = add<Bulb>(0.f);
         for (uint32_t i = 1; i < c.entries; ++i)
-            game().addObject(filler(kind::Hidden));
+            addStandIn(kind::Hidden);
         ASSERT_EQ(bulb.countFromFirstOfKind(), c.entries);
         bulb.state = Bulb::Walking;
         bulb.fireTimer = 0.f;

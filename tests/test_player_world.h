@@ -20,11 +20,7 @@ protected:
         g.hud->shownHp = 3;
         g.hud->shownCombo = 0;
         g.runTime = 0.f;
-        g.settings.resetToDefaults();
-        g.settings.changed = false;
         g.stats->resetRun();
-        for (Control* control : {&g.input.horizontal, &g.input.vertical, &g.input.jump, &g.input.action})
-            *control = Control{};
         g.input.keyboardActivity = false;
         g.input.joystickActivity = false;
         g.input.devices.keyHeld = [this](sf::Keyboard::Key key) { return held.count(key) > 0; };
@@ -35,11 +31,8 @@ protected:
     }
     void TearDown() override
     {
-        GameStuff& g = game();
-        if (g.rulesThread.joinable())
-            g.rulesThread.join();
         SessionTest::TearDown();
-        g.camera.onArrive = nullptr;
+        game().camera.onArrive = nullptr;
     }
 
     static GameStuff& game() { return *shared; }

@@ -10,11 +10,6 @@
 
 class RulesTest : public PlayerWorld {
 protected:
-    void TearDown() override
-    {
-        game().mode->awardsXp = 0;
-        PlayerWorld::TearDown();
-    }
     static bool plays(const Thing& thing, const char* name) { return thing.anim == game().findAnimation(name); }
     static std::string str(const char* s) { return s ? s : "(none)"; }
 };

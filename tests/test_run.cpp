@@ -16,10 +16,7 @@ protected:
     {
         PlayerWorld::TearDown();
         game().waveModePrototype = nullptr;
-        // Later tests of the suite expect the quiet title mode, not a run's wave rules.
-        game().mode = std::make_unique<GameMode>(&game());
         prototype.reset();
-        game().hardMode = false;
         game().gameOverChoice = 1;
     }
 

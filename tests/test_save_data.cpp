@@ -1,4 +1,5 @@
 // Save record: byte layout, damaged and unreadable files, durable writes and the bestiary unlock step.
+#include "TestSupport.h"
 #include "platform/SaveData.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +25,6 @@ namespace {
 
 class SaveFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/qb_save_XXXXXX";
-        root = mkdtemp(pattern);
-        folder = root + "/save";
-    }
-    void TearDown() override { fs::remove_all(root); }
-
     std::vector<uint8_t> fileBytes() const { return readBytes(folder + "/data"); }
     void writeFile(const std::vector<uint8_t>& bytes) const
     {
@@ -46,36 +39,19 @@ protected:
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
 
-    // Runs `body` in a child process (for limits and users the test process must not take on);
-    // returns what it wrote on the error stream and leaves its exit status in childStatus.
-    template <class Body>
-    std::string inChild(Body body)
+    // Runs `body` in a child process; returns what it wrote on the error stream and leaves its
+    // exit status in childStatus.
+    std::string inChild(const std::function<int()>& body)
     {
-        // A pipe, not a file: the child's file size limit must not cut its messages.
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0)
-            return "no pipe";
-        const pid_t child = fork();
-        if (child == 0) {
-            dup2(pipeEnds[1], STDERR_FILENO);
-            close(pipeEnds[0]);
-            _exit(body());
-        }
-        close(pipeEnds[1]);
-        int raw = 0;
-        waitpid(child, &raw, 0);
-        childStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::string err;
-        char buffer[4096];
-        for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-            err.append(buffer, static_cast<size_t>(got));
-        close(pipeEnds[0]);
-        return err;
+        const std::optional<ChildRun> run = runChild(body);
+        childStatus = run ? run->status : -1;
+        return run ? run->err : "";
     }
 
     static constexpr uid_t NOBODY = 65534;
-    std::string root;
-    std::string folder;
+    ScratchFolder scratch{"qb_save_"};
+    const std::string root = scratch.path.string();
+    const std::string folder = root + "/save";
     int childStatus = -1;
 };
 

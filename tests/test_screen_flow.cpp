@@ -92,11 +92,14 @@ TEST_F(FlowTest, MenuFromThePauseSavesAndShowsTheTitleWhenTheCameraArrives)
 TEST_F(FlowTest, LeavingDuringTheRunStartWaitsForTheRulesThread)
 {
     pauseRun(SessionState::Starting);
-    std::atomic<bool> finished{false};
-    game().rulesThread = std::thread([&finished] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The thread finishes only once the leaving has begun, so it is still running when it starts.
+    std::atomic<bool> leaving{false}, finished{false};
+    game().rulesThread = std::thread([&] {
+        while (!leaving)
+            std::this_thread::yield();
         finished = true;
     });
+    leaving = true;
     flow->leaveRun();
     EXPECT_FALSE(game().rulesThread.joinable());
     EXPECT_TRUE(finished);

@@ -1,4 +1,5 @@
 // The frame loop over the screens, driven frame by frame in a private copy of the game folder.
+#include "GameFolderFixture.h"
 #include "app/Display.h"
 #include "app/GameShell.h"
 #include "menus/LeaderboardScreen.h"
@@ -14,7 +15,6 @@
 
 #include <filesystem>
 #include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -32,25 +32,8 @@ TEST(ShellFrameTime, ClampAndFixedStep)
 namespace {
 constexpr float DT = 1.f / 60.f;
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public GameFolderTest {
 protected:
-    void SetUp() override
-    {
-        previous = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "qbshellXXXXXX").string();
-        root = mkdtemp(pattern.data());
-        for (const char* entry : {"im", "fonts", "sound", "waves"})
-            fs::create_symlink(fs::path(QB_GAME_DIR) / entry, root / entry);
-        fs::current_path(root);
-    }
-    void TearDown() override
-    {
-        shell.reset();
-        fs::current_path(previous);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
     void start(const std::string& script)
     {
         CommandLine options;
@@ -73,8 +56,8 @@ protected:
         return true;
     }
 
-    fs::path previous, root;
-    std::unique_ptr<GameShell> shell;
+    WorkingFolder inRoot{root};
+    std::unique_ptr<GameShell> shell;  // ends before the folder goes
 };
 }
 

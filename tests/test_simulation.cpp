@@ -90,12 +90,9 @@ protected:
     // Standard output with the wall-time figures taken out; -1 status on a failed launch.
     std::string simulate(const std::string& arguments, int& status)
     {
-        const fs::path out = root / "stdout.txt";
-        const std::string command = "cd '" + root.string() + "' && ALSOFT_DRIVERS=null ./quillbarrow " + arguments +
-                                    " > '" + out.string() + "' 2> /dev/null";
-        const int raw = std::system(command.c_str());
-        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::istringstream lines(read(out));
+        const Launch run = launch(arguments);
+        status = run.status;
+        std::istringstream lines(run.out);
         std::string line, kept;
         while (std::getline(lines, line)) {
             if (line.rfind("speed:", 0) == 0)

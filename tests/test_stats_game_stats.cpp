@@ -1,4 +1,5 @@
 // GameStats: run submission rules, downloaded views, row cleaning and the achievements it unlocks.
+#include "TestSupport.h"
 #include "platform/GameStats.h"
 
 #include "platform/OnlineService.h"
@@ -21,16 +22,9 @@ protected:
     void SetUp() override
     {
         unsetenv(OnlineService::OFFLINE_ENV);
-        char pattern[] = "/tmp/qb_stats_XXXXXX";
-        folder = mkdtemp(pattern);
         online = std::make_unique<OnlineService>(folder);
         online->setLocalUserName("tester");
         ASSERT_TRUE(online->init());
-    }
-    void TearDown() override
-    {
-        online.reset();
-        fs::remove_all(folder);
     }
 
     // Builds a GameStats whose board is found and whose first views have arrived.
@@ -60,7 +54,8 @@ protected:
         online->insertScore(user, name, score, details, 6);
     }
 
-    std::string folder;
+    ScratchFolder scratch{"qb_stats_"};
+    const std::string folder = scratch.path.string();
     std::unique_ptr<OnlineService> online;
 };
 

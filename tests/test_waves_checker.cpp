@@ -99,7 +99,11 @@ void PrintTo(const WarningCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class WaveCheckerWarnings : public GameFolderTest, public ::testing::WithParamInterface<WarningCase> {};
+class WaveCheckerWarnings : public ::testing::TestWithParam<WarningCase> {
+protected:
+    ScratchFolder scratch{"qbwaves"};
+    const fs::path root = scratch.path;
+};
 
 TEST_P(WaveCheckerWarnings, NameTheWaveOrTheProgressAndFail)
 {

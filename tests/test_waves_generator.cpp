@@ -1,5 +1,6 @@
 // Wave generation: choosing a record, the blend, level scaling, the pick ranges, and a walk
 // through every progress value a run reaches with the shipped wave file.
+#include "TestSupport.h"
 #include "world/Randomness.h"
 #include "waves/GameMode.h"
 
@@ -12,19 +13,6 @@
 #include <string>
 
 namespace {
-
-// Captures a standard stream for the life of the object.
-class Capture {
-public:
-    explicit Capture(std::ostream& stream) : stream(stream), saved(stream.rdbuf(buffer.rdbuf())) {}
-    ~Capture() { stream.rdbuf(saved); }
-    std::string text() const { return buffer.str(); }
-
-private:
-    std::ostream& stream;
-    std::ostringstream buffer;
-    std::streambuf* saved;
-};
 
 Wave makeWave(float easy, float hard, std::vector<SpawnEntry> spawns = {{kind::Acorn, 3, 6, 0, 0}})
 {

@@ -16,19 +16,6 @@
 
 namespace {
 
-// Captures a standard stream for the life of the object.
-class Capture {
-public:
-    explicit Capture(std::ostream& stream) : stream(stream), saved(stream.rdbuf(buffer.rdbuf())) {}
-    ~Capture() { stream.rdbuf(saved); }
-    std::string text() const { return buffer.str(); }
-
-private:
-    std::ostream& stream;
-    std::ostringstream buffer;
-    std::streambuf* saved;
-};
-
 Wave makeWave(std::vector<SpawnEntry> spawns, float rate, float gauntlet = 0.f, Kind boss = 0)
 {
     Wave w;
@@ -48,35 +35,14 @@ SpawnEntry entry(Kind k, uint32_t count, Kind partner = 0)
 }
 
 // A session with the local online service running, so achievements can be checked.
-class WaveRulesTest : public ::testing::Test {
+class WaveRulesTest : public SessionTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        folder = makeTempFolder("qbwaves");
-        online = std::make_unique<OnlineService>(folder);
-        online->setLocalUserName("tester");
-        ASSERT_TRUE(online->init());
-        SessionSetup setup;
-        setup.online = online.get();
-        setup.saveFolder = folder;
-        shared = std::make_unique<GameStuff>(setup);
-    }
-    static void TearDownTestSuite()
-    {
-        shared.reset();
-        online.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    static void SetUpTestSuite() { connectOnlineService(); }
+    static void TearDownTestSuite() { disconnectOnlineService(); }
     void SetUp() override
     {
-        game = shared.get();
-        game->objects.clear();
-        game->spawnQueue.clear();
+        SessionTest::SetUp();
         game->state = SessionState::Playing;
-        game->hardMode = false;
-        game->settings.endlessUnlocked = false;
-        game->settings.changed = false;
         std::filesystem::remove(game->settings.path());
         mode = std::make_unique<WaveMode>(game);
         auto player = std::make_unique<Player>(game);
@@ -111,12 +77,8 @@ protected:
         mode->update(dt);
     }
 
-    GameStuff* game = nullptr;
     Player* player = nullptr;
     std::unique_ptr<WaveMode> mode;
-    static inline std::unique_ptr<GameStuff> shared;
-    static inline std::unique_ptr<OnlineService> online;
-    static inline std::string folder;
 };
 
 TEST_F(WaveRulesTest, NextWaveWaitsForLeftoverPlants)
@@ -133,9 +95,9 @@ TEST_F(WaveRulesTest, NextWaveWaitsForLeftoverPlants)
         mode->currentWave = -1;
         mode->leftoverAllowed = 2;
         if (c.seedFirst)
-            addStandIn(*game, kind::Seed);
+            addStandIn(kind::Seed);
         for (int i = 0; i < c.acorns; ++i)
-            addStandIn(*game, kind::Acorn);
+            addStandIn(kind::Acorn);
         step(0.01f);
         const auto requests = take();
         if (c.starts) {
@@ -155,7 +117,7 @@ TEST_F(WaveRulesTest, UntimedWavePlantsItsEntriesThenItsBoss)
 {
     for (const Kind boss : {Kind(0), kind::Polyle}) {
         SetUp();
-        addStandIn(*game, kind::Acorn);  // the acorn a bulb requires is already there; no scrub is
+        addStandIn(kind::Acorn);  // the acorn a bulb requires is already there; no scrub is
         play({makeWave({entry(kind::Acorn, 2), entry(kind::Bulb, 1, kind::Scrub), entry(kind::Polyle, 1, kind::Acorn)},
                        10.f, 0.f, boss)});
         const float theta = player->polar().first;
@@ -228,7 +190,7 @@ TEST_F(WaveRulesTest, HealthKitsComeLaterAtTheStartAndOnlyWhenNeeded)
     for (const Case& c : {Case{0.0, 56}, Case{0.5, 48}, Case{1.0, 40}, Case{3.0, 20}}) {
         SetUp();
         player->health = 2;
-        addStandIn(*game, kind::BossNut);
+        addStandIn(kind::BossNut);
         mode->phase = WaveMode::BossNut;
         mode->progress = c.progress;
         for (int i = 1; i <= c.steps; ++i) {
@@ -249,8 +211,8 @@ TEST_F(WaveRulesTest, HealthKitsComeLaterAtTheStartAndOnlyWhenNeeded)
         if (refusal == NotPlaying)
             game->state = SessionState::RunOver;
         if (refusal == KitInWorld)
-            addStandIn(*game, kind::HealthKit);
-        addStandIn(*game, kind::BossNut);
+            addStandIn(kind::HealthKit);
+        addStandIn(kind::BossNut);
         mode->phase = WaveMode::BossNut;
         for (int i = 0; i < 100; ++i)
             step(0.25f);
@@ -312,7 +274,7 @@ TEST_F(WaveRulesTest, NormalRunGoesThroughTheBossToTheEnd)
     EXPECT_EQ(requests[0].kind, kind::BossNut);
     EXPECT_EQ(game->hud->progressTip.anim, game->findAnimation("hud/bar_pr_tip_fill"));
 
-    addStandIn(*game, kind::BossNut);
+    addStandIn(kind::BossNut);
     step(1.f);
     EXPECT_EQ(mode->phase, WaveMode::BossNut);
     removeAll(kind::BossNut);
@@ -326,8 +288,8 @@ TEST_F(WaveRulesTest, NormalRunGoesThroughTheBossToTheEnd)
     EXPECT_EQ(mode->angleDist.a(), -110);
     EXPECT_EQ(mode->angleDist.b(), 110);
 
-    addStandIn(*game, kind::TentacleHead);
-    addStandIn(*game, kind::TentacleHead);
+    addStandIn(kind::TentacleHead);
+    addStandIn(kind::TentacleHead);
     step(0.4f);
     requests = take();
     ASSERT_EQ(requests.size(), 1u);
@@ -339,7 +301,7 @@ TEST_F(WaveRulesTest, NormalRunGoesThroughTheBossToTheEnd)
     EXPECT_EQ(mode->phase, WaveMode::FinalCheck);
 
     // A boss nut still about keeps the final check waiting.
-    addStandIn(*game, kind::BossNut);
+    addStandIn(kind::BossNut);
     step(0.01f);
     EXPECT_EQ(mode->phase, WaveMode::FinalCheck);
     removeAll(kind::BossNut);
