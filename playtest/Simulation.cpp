@@ -1,6 +1,6 @@
 #include "playtest/Simulation.h"
 
-#include "world/Randomness.h"
+#include "menus/NullRenderTarget.h"
 #include "menus/ScreenFlow.h"
 #include "menus/TitleMenu.h"
 #include "platform/GameStats.h"
@@ -8,8 +8,7 @@
 #include "session/GameStuff.h"
 #include "waves/GameMode.h"
 #include "world/Player.h"
-
-#include <SFML/Graphics/RenderTarget.hpp>
+#include "world/Randomness.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,18 +19,6 @@
 #include <map>
 #include <sstream>
 #include <unistd.h>
-
-// A render target of the window's size that draws nothing: the menus lay themselves out from its
-// view, and the simulation never draws.
-class NullRenderTarget : public sf::RenderTarget {
-public:
-    explicit NullRenderTarget(sf::Vector2u size) : size(size) { initialize(); }
-    sf::Vector2u getSize() const override { return size; }
-    bool setActive(bool) override { return false; }
-
-private:
-    sf::Vector2u size;
-};
 
 namespace {
 // Getting from the title into play, or from the panel back to the title, never takes this long;

@@ -47,40 +47,37 @@ protected:
     static constexpr float DT = 1.f / 60.f;
 
 public:
-    // The session is built by the first test that needs it; the test program ends it.
-    static void buildSharedSession()
+    // The test program ends the sessions before its static objects go (the sessions' sound and
+    // pictures still use them).
+    static void endSharedSessions()
     {
-        if (shared)
-            return;
-        scratch = std::make_unique<ScratchFolder>("qbsession");
-        folder = scratch->path.string();
-        SessionSetup setup;
-        setup.saveFolder = folder;
-        shared = std::make_unique<GameStuff>(setup);
-    }
-    static void endSharedSession()
-    {
-        shared.reset();
+        plainSession.reset();
+        drawnSession.reset();
         scratch.reset();
     }
 
 protected:
+    // A suite whose tests draw says so here. Its tests get a session that is drawn and need a
+    // display; the suite's name ends in Drawing, which runs it under one. All others get a session
+    // without a window, which runs with no display at all.
+    virtual bool drawsTheSession() const { return false; }
+
     // The local online service, for the suites that check achievements: a database of the suite's
     // own that the session's statistics report to. Connected for a whole suite (SetUpTestSuite).
     static void connectOnlineService()
     {
-        buildSharedSession();
         onlineScratch = std::make_unique<ScratchFolder>("qbonline");
         online = std::make_unique<OnlineService>(onlineScratch->path.string());
         online->setLocalUserName("tester");
         ASSERT_TRUE(online->init());
-        shared->online = online.get();
-        shared->stats = std::make_unique<GameStats>(online.get());
     }
     static void disconnectOnlineService()
     {
-        shared->stats = std::make_unique<GameStats>(nullptr);
-        shared->online = nullptr;
+        for (GameStuff* session : {plainSession.get(), drawnSession.get()})
+            if (session && session->online == online.get()) {
+                session->stats = std::make_unique<GameStats>(nullptr);
+                session->online = nullptr;
+            }
         online.reset();
         onlineScratch.reset();
     }
@@ -90,8 +87,13 @@ protected:
     // at rest and no control held.
     void SetUp() override
     {
-        buildSharedSession();
-        game = shared.get();
+        shared = &sessionFor(drawsTheSession());
+        game = shared;
+        folder = game->settings.folder;
+        if (online && game->online != online.get()) {
+            game->online = online.get();
+            game->stats = std::make_unique<GameStats>(online.get());
+        }
         clearWorld();
         game->state = SessionState::Idle;
         game->hardMode = false;
@@ -184,10 +186,27 @@ protected:
     }
 
     GameStuff* game = nullptr;
-    static inline std::unique_ptr<GameStuff> shared;
-    static inline std::string folder;  // the session's save folder
+    static inline GameStuff* shared = nullptr;  // the session of the running test
+    static inline std::string folder;           // its save folder
     static inline std::unique_ptr<OnlineService> online;
 
 private:
+    // Built by the first test that needs it.
+    static GameStuff& sessionFor(bool drawing)
+    {
+        std::unique_ptr<GameStuff>& made = drawing ? drawnSession : plainSession;
+        if (!made) {
+            if (!scratch)
+                scratch = std::make_unique<ScratchFolder>("qbsession");
+            SessionSetup setup;
+            setup.saveFolder = (scratch->path / (drawing ? "drawn" : "plain")).string();
+            setup.drawing = drawing;
+            std::filesystem::create_directories(setup.saveFolder);
+            made = std::make_unique<GameStuff>(setup);
+        }
+        return *made;
+    }
+
+    static inline std::unique_ptr<GameStuff> plainSession, drawnSession;
     static inline std::unique_ptr<ScratchFolder> scratch, onlineScratch;
 };

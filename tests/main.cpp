@@ -1,4 +1,4 @@
-// The test program: every test, then the end of the session the session tests share (before
+// The test program: every test, then the end of the sessions the session tests share (before
 // the program's static objects go, which the session's sound and pictures still use).
 #include "SessionFixture.h"
 
@@ -8,6 +8,6 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();
-    SessionTest::endSharedSession();
+    SessionTest::endSharedSessions();
     return status;
 }

@@ -63,7 +63,7 @@ TEST_F(ArtTool, WritesSheetsTimingVariantsPicturesAndMoonCopies)
     EXPECT_FALSE(std::filesystem::exists("game/im/game/moon/pic.png"));
 
     // The list the picture manifest is made of: each file once, as written, below the game folder.
-    EXPECT_EQ(readText("written.txt"),
+    EXPECT_EQ(readFile("written.txt"),
               "im/game/quillbarrow/plant/dot.png\nim/game/quillbarrow/plant/dot.txt\n"
               "im/game/moon/plant/dot.png\nim/game/moon/plant/dot.txt\n"
               "im/game/quillbarrow/fume_a.png\nim/game/quillbarrow/fume.txt\n"

@@ -12,6 +12,11 @@ constexpr Kind NUT_GROUP = kind::Bramble | kind::BossRoot | kind::BossVineHead |
 }
 
 class BossParts : public BossWorld {};
+// The boss drawn into the session's layers.
+class BossPartsDrawing : public BossParts {
+protected:
+    bool drawsTheSession() const override { return true; }
+};
 
 TEST_F(BossParts, DispatchBuildsEveryBossPart)
 {
@@ -371,7 +376,7 @@ TEST_F(BossParts, RunOverTakesTheVinesButNotTheNut)
     EXPECT_EQ(countOf(kind::BossVineHead | kind::BossStem), 0u);
 }
 
-TEST_F(BossParts, VineHeadAndPlayerShowThroughTheStemLayer)
+TEST_F(BossPartsDrawing, VineHeadAndPlayerShowThroughTheStemLayer)
 {
     // The stems' layer is laid over the whole scene: it must leave the spear and the player clear.
     for (sf::RenderTexture* layer : {&game->canvas->sceneTexture, &game->canvas->layerTexture, &game->canvas->silhouetteTexture})

@@ -8,7 +8,6 @@
 #include "waves/GameMode.h"
 #include "world/Player.h"
 
-#include <SFML/Graphics/Image.hpp>
 
 #include <map>
 #include <optional>
@@ -49,13 +48,9 @@ protected:
         Animation& record = store[name];
         Animation made;
         made.loop = loop;
-        sf::Image image;
-        image.create(8, height, sf::Color::White);
         for (unsigned i = 0; i < frames; ++i) {
             made.frames.emplace_back();
-            made.frames.back().texture = std::make_unique<sf::Texture>();
-            made.frames.back().texture->loadFromImage(image);
-            made.frames.back().size = image.getSize();
+            made.frames.back().size = {8, height};
             made.frames.back().duration = duration;
         }
         record = std::move(made);

@@ -25,6 +25,7 @@ protected:
     {
         for (int view = 0; view < GameStats::VIEW_COUNT; ++view)
             game->stats->rowCounts[view] = 0;
+        SessionTest::TearDown();
     }
 
     void frame(float h, float j = 0.f)
@@ -47,6 +48,12 @@ protected:
     std::unique_ptr<LeaderboardScreen> screen;
     std::vector<std::string> sounds;
     bool escape = false;
+};
+
+// The screen drawn: its text and icons where they belong.
+class LeaderboardDrawing : public LeaderboardTest {
+protected:
+    bool drawsTheSession() const override { return true; }
 };
 
 using Strings = std::vector<std::string>;
@@ -107,7 +114,7 @@ TEST(LeaderboardRunTime, MinutesAndTwoDigitSeconds)
         EXPECT_EQ(LeaderboardScreen::formatRunTime(c.seconds), c.shown) << c.seconds;
 }
 
-TEST_F(LeaderboardTest, WithoutThePlatformTheMessageIsReadableAndInputStillWorks)
+TEST_F(LeaderboardDrawing, WithoutThePlatformTheMessageIsReadableAndInputStillWorks)
 {
     sf::RenderTexture target;
     ASSERT_TRUE(target.create(960, 540));
@@ -127,7 +134,7 @@ TEST_F(LeaderboardTest, WithoutThePlatformTheMessageIsReadableAndInputStillWorks
     EXPECT_TRUE(screen->leaving);
 }
 
-TEST_F(LeaderboardTest, RowsUseTheirOwnColourAndIcon)
+TEST_F(LeaderboardDrawing, RowsUseTheirOwnColourAndIcon)
 {
     SessionOnline online(*game, folder);
     sf::RenderTexture target;
@@ -155,7 +162,7 @@ TEST_F(LeaderboardTest, RowsUseTheirOwnColourAndIcon)
 
 // Rows as a hand-edited or hostile board delivers them: nothing may run into the next column or
 // past the board's right end, however long the name or large the numbers.
-TEST_F(LeaderboardTest, HostileRowsStayInsideTheirColumns)
+TEST_F(LeaderboardDrawing, HostileRowsStayInsideTheirColumns)
 {
     SessionOnline online(*game, folder);
     sf::RenderTexture target;

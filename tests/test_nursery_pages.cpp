@@ -38,6 +38,12 @@ protected:
     std::vector<std::string> sounds;
 };
 
+// Text measured in the game's font (its glyphs are textures).
+class NurseryDrawing : public NurseryTest {
+protected:
+    bool drawsTheSession() const override { return true; }
+};
+
 using Strings = std::vector<std::string>;
 }
 
@@ -109,7 +115,7 @@ TEST_F(NurseryTest, ConfirmGoesBackToTheTitleWhenTheCameraArrives)
 
 // Each paragraph must stay on the page: right of the divider up to the frame's edge, and
 // above the arrows and the Back button.
-TEST_F(NurseryTest, EveryParagraphFitsThePage)
+TEST_F(NurseryDrawing, EveryParagraphFitsThePage)
 {
     constexpr float PAGE_LEFT = 97.f, PAGE_RIGHT = 312.f, PAGE_TOP = 38.f, PAGE_BOTTOM = 150.f;
     for (int entry = 0; entry <= Nursery::ENTRY_COUNT; ++entry) {

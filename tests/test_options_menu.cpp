@@ -42,6 +42,12 @@ protected:
     std::vector<std::string> sounds;
 };
 
+// The menu with a real window.
+class OptionsDrawing : public OptionsTest {
+protected:
+    bool drawsTheSession() const override { return true; }
+};
+
 using Strings = std::vector<std::string>;
 }
 
@@ -155,7 +161,7 @@ TEST_F(OptionsTest, LayoutFollowsTheSavedWidthWithoutRounding)
 // The menu asks for the switch; the program re-creates the real window and shows the menu
 // again. Switching back and forth must keep a working window, a box that follows the flag, and a
 // layout that follows the new size.
-TEST_F(OptionsTest, FullscreenSwitchedManyTimesKeepsAWorkingWindow)
+TEST_F(OptionsDrawing, FullscreenSwitchedManyTimesKeepsAWorkingWindow)
 {
     sf::RenderWindow window(sf::VideoMode(960, 540), "options test");
     for (int i = 1; i <= 4; ++i) {

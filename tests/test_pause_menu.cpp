@@ -2,6 +2,7 @@
 // lead to is the screen flow's (test_screen_flow.cpp).
 #include "SessionFixture.h"
 
+#include "menus/NullRenderTarget.h"
 #include "menus/OptionsMenu.h"
 #include "menus/PauseMenu.h"
 
@@ -98,7 +99,7 @@ TEST_F(PauseTest, PausedWorldStandsStillAndEachButtonIsLeftAsTheChoice)
 
 TEST_F(PauseTest, PauseUsesWholeStepsButOptionsDoNot)
 {
-    sf::RenderWindow window(sf::VideoMode(1366, 768), "pause test");
+    NullRenderTarget window({1366, 768});
     game->settings.windowWidth = 1366;
     game->settings.windowHeight = 768;
     PauseMenu pause(game, &window);

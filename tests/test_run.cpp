@@ -41,6 +41,12 @@ protected:
     std::unique_ptr<WaveMode> prototype;
 };
 
+// The panel's buttons as they are shown.
+class RunDrawing : public RunTest {
+protected:
+    bool drawsTheSession() const override { return true; }
+};
+
 TEST_F(RunTest, ConfirmDuringTheWaitOnlySkipsIt)
 {
     runOver(0, 1.f);
@@ -56,7 +62,7 @@ TEST_F(RunTest, ConfirmDuringTheWaitOnlySkipsIt)
     EXPECT_EQ(game().camera.moveTarget, sf::Vector2f(160.f, 0.f));
 }
 
-TEST_F(RunTest, ChoiceMovesAndWraps)
+TEST_F(RunDrawing, ChoiceMovesAndWraps)
 {
     struct Case {
         int32_t from;

@@ -6,6 +6,7 @@
 #include "menus/Nursery.h"
 #include "menus/OptionsMenu.h"
 #include "menus/PauseMenu.h"
+#include "menus/NullRenderTarget.h"
 #include "menus/ScreenFlow.h"
 #include "menus/TitleMenu.h"
 
@@ -18,7 +19,6 @@ protected:
     void SetUp() override
     {
         PlayerWorld::SetUp();
-        ASSERT_TRUE(target.create(960, 540));
         game().resetCamera();
         flow = std::make_unique<ScreenFlow>(game(), target);
     }
@@ -50,7 +50,7 @@ protected:
         frame();
     }
 
-    sf::RenderTexture target;
+    NullRenderTarget target{{960, 540}};
     std::unique_ptr<ScreenFlow> flow;
 };
 

@@ -160,7 +160,8 @@ TEST_F(SessionTest, UnknownAnimationShowsTheFallback)
     Thing thing(game);
     thing.setAnimationNamed("fx/no_such_effect");
     thing.stepAnimation(0.f);
-    EXPECT_NE(thing.sprite.getTexture(), nullptr);
+    EXPECT_EQ(thing.anim, game->assets.error());
+    EXPECT_NE(thing.sprite.getTextureRect().width, 0) << "it shows the fallback's frame";
 }
 
 TEST_F(SessionTest, SkyHasCloudsAndOneMoonAndThousandsOfObjectsStillUpdate)

@@ -2,24 +2,20 @@
 #include "assets/Animation.h"
 #include "world/Thing.h"
 
-#include <SFML/Graphics/Image.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
-// An animation of `count` frames of `duration` seconds, each a texture of the given height.
+// An animation of `count` frames of `duration` seconds and the given height (frames without
+// textures, as in a session without a window).
 Animation makeAnimation(size_t count, double duration, bool loop, unsigned height = 16)
 {
     Animation animation;
     animation.loop = loop;
-    sf::Image image;
-    image.create(8, height, sf::Color::White);
     for (size_t i = 0; i < count; ++i) {
         animation.frames.emplace_back();
-        animation.frames.back().texture = std::make_unique<sf::Texture>();
-        animation.frames.back().texture->loadFromImage(image);
-        animation.frames.back().size = image.getSize();
+        animation.frames.back().size = {8, height};
         animation.frames.back().duration = duration;
     }
     return animation;

@@ -2,6 +2,7 @@
 #include "test_player_world.h"
 
 #include "assets/Animation.h"
+#include "menus/NullRenderTarget.h"
 #include "menus/TitleMenu.h"
 
 #include <optional>
@@ -12,7 +13,6 @@ protected:
     {
         PlayerWorld::SetUp();
         game().state = SessionState::Idle;
-        ASSERT_TRUE(target.create(960, 540));
     }
 
     std::unique_ptr<TitleMenu> makeMenu()
@@ -29,7 +29,13 @@ protected:
     }
     static bool plays(const Thing& thing, const char* name) { return thing.anim == game().findAnimation(name); }
 
-    sf::RenderTexture target;
+    NullRenderTarget target{{960, 540}};
+};
+
+// The menu laid out from its pictures' sizes.
+class TitleDrawing : public TitleTest {
+protected:
+    bool drawsTheSession() const override { return true; }
 };
 
 TEST_F(TitleTest, NavigationWrapsAndSkipsTheLockedNursery)
@@ -124,7 +130,7 @@ TEST_F(TitleTest, AFreshUnlockBurstsTheLockAndClearsTheAlerts)
     EXPECT_FALSE(game().settings.bestiaryAlert);
 }
 
-TEST_F(TitleTest, LayoutFollowsTheTargetSize)
+TEST_F(TitleDrawing, LayoutFollowsTheTargetSize)
 {
     auto menu = makeMenu();
     menu->update(0.f);
