@@ -1,4 +1,6 @@
 // The world object base: placement on the planet, the animation and death steps, collisions.
+#include "SessionFixture.h"
+
 #include "assets/Animation.h"
 #include "world/Thing.h"
 
@@ -166,10 +168,12 @@ TEST(ThingCollision, AcrossTheSeamAndRadially)
     EXPECT_TRUE(touches(player, plant));
 }
 
-TEST(ThingRandomSize, FactorStaysInRange)
+using ThingRandomSize = SessionTest;
+
+TEST_F(ThingRandomSize, FactorStaysInRange)
 {
     for (int i = 0; i < 1000; ++i) {
-        const float f = randomSizeFactor();
+        const float f = randomSizeFactor(*game);
         ASSERT_GE(f, 0.5f);
         ASSERT_LT(f, 1.25f);
     }

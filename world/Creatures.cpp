@@ -205,7 +205,7 @@ Polyle::Polyle(Session* owner, float angle) : Thing(owner)
     hitOffset = -h / POLYLE_HIT_START;
     sideways = game->randomness().coin.flip();
     if (variedSizes(*game)) {
-        const float f = randomSizeFactor();
+        const float f = randomSizeFactor(*game);
         sprite.setScale(f, f);
     }
     sprite.scale(-1.f, 1.f);
@@ -428,7 +428,7 @@ Temper::Temper(Session* owner, float angle) : Thing(owner)
     hitSize = h / TEMPER_HIT;
     hitOffset = -TEMPER_SINK * h;
     if (variedSizes(*game)) {
-        const float f = randomSizeFactor();
+        const float f = randomSizeFactor(*game);
         sprite.setScale(f, f);
     }
     sprite.scale(-1.f, 1.f);
@@ -466,7 +466,7 @@ void Temper::update(float dt)
 void Temper::rise(float dt)
 {
     move(0.f, RISE_SPEED * dt);
-    const float s = variedSizes(*game) ? randomSizeFactor() : 1.f;
+    const float s = variedSizes(*game) ? randomSizeFactor(*game) : 1.f;
     const float target = game->planetRadius() + (lowOrbit ? LOW_ORBIT : HIGH_ORBIT) * s;
     if (radius >= target) {
         float angle = polar().first - HALF_TURN;

@@ -161,7 +161,7 @@ Acorn::Acorn(Session* owner, float angle, float startRadius) : Thing(owner)
     if (Player* player = playingPlayer(game))
         facing = playerOnFacingSide(player->groundAngle);
     if (variedSizes(*game)) {
-        size = randomSizeFactor();
+        size = randomSizeFactor(*game);
         sprite.scale(size, size);
     }
     walkScale();
@@ -237,7 +237,7 @@ Bulb::Bulb(Session* owner, float angle) : Thing(owner)
     hitSize = h / BULB_HIT_START;
     hitOffset = -h / BULB_HIT_START;
     if (variedSizes(*game)) {
-        const float f = randomSizeFactor();
+        const float f = randomSizeFactor(*game);
         sprite.setScale(f, f);
     }
     facing = !game->randomness().coin.flip();
@@ -328,7 +328,7 @@ Cactus::Cactus(Session* owner, float angle) : Thing(owner)
     hitSize = h * CACTUS_HIT_START;
     hitOffset = -CACTUS_SINK_START * h;
     if (variedSizes(*game)) {
-        const float f = randomSizeFactor();
+        const float f = randomSizeFactor(*game);
         sprite.setScale(f, f);
     }
     sprite.scale(-1.f, 1.f);

@@ -34,8 +34,6 @@ void post(Thing& from, Kind what, float value, Thing* requester = nullptr);
 uint32_t countFromFirst(const Session& game, Kind mask);
 // A difference of angles brought into [-180, 180] by one turn either way.
 float wrapHalfTurn(float degrees);
-// The process-wide coin: an even std::rand() result.
-bool evenCoin();
 
 } // namespace creature
 

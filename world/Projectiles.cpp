@@ -146,7 +146,7 @@ Missile::Missile(Session* owner, float angle) : Thing(owner)
     speed = 1.f;
     stompProof = true;
     if (variedSizes(*game)) {
-        const float f = SPINE_SIZE * randomSizeFactor();
+        const float f = SPINE_SIZE * randomSizeFactor(*game);
         sprite.setScale(f, f);
     }
     sprite.scale(-SHOT_SCALE, SHOT_SCALE);

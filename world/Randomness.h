@@ -33,6 +33,7 @@ struct Randomness {
     std::mt19937 cactusJumps;
     std::mt19937 shotSpread;
     std::mt19937 fumeScatter;
+    std::mt19937 sizes;  // of the creatures and plants that come in sizes
     // Seeded from the clock when the first random seed grows, once per session.
     std::mt19937 seedPlants;
     bool seedPlantsSeeded = false;

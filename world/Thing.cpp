@@ -195,9 +195,7 @@ bool touches(const Thing& a, const Thing& b)
     return angular && radial;
 }
 
-float randomSizeFactor()
+float randomSizeFactor(Session& game)
 {
-    static std::mt19937 engine;  // default seed 5489: sizes repeat between program runs
-    static std::uniform_real_distribution<float> factor(0.5f, 1.25f);
-    return factor(engine);
+    return std::uniform_real_distribution<float>(0.5f, 1.25f)(game.randomness().sizes);
 }

@@ -104,6 +104,5 @@ private:
 // The player A touches B: angular and radial tests (only B's hitOffset counts).
 bool touches(const Thing& a, const Thing& b);
 
-// A uniform factor in [0.5, 1.25) from one process-wide engine with the default seed, so the
-// sizes repeat from one program run to the next.
-float randomSizeFactor();
+// A uniform factor in [0.5, 1.25) from the session's size engine.
+float randomSizeFactor(Session& game);
