@@ -167,6 +167,28 @@ bool switchFullscreen(sf::RenderWindow& window, GameStuff& game)
     placeSceneSprite(game);
     return true;
 }
+
+bool resizeWindow(sf::RenderWindow& window, GameStuff& game, unsigned scale)
+{
+    SaveData& settings = game.settings;
+    if (settings.fullscreen)
+        return true;  // the desktop's size: the scale waits for the window
+    const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+    const sf::Vector2u size = fitWindowSize({LOGICAL_WIDTH * scale, LOGICAL_HEIGHT * scale},
+                                            {desktop.width, desktop.height}, sf::Texture::getMaximumSize());
+    if (size == window.getSize())
+        return true;
+    settings.windowWidth = size.x;
+    settings.windowHeight = size.y;
+    settings.changed = true;
+    window.create(sf::VideoMode(size.x, size.y, BITS_PER_PIXEL), WINDOW_TITLE, WINDOWED_STYLE, contextSettings());
+    centreOnDesktop(window);
+    applyIcon(window);
+    if (!createSceneTexture(game))
+        return false;
+    placeSceneSprite(game);
+    return true;
+}
 } // namespace display
 
 bool switchFullscreen(sf::RenderWindow& window, GameStuff& game)

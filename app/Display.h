@@ -42,6 +42,10 @@ void placeSceneSprite(GameStuff& game);
 // Draws a render texture through the scene sprite with the given states, then points the
 // sprite back at the scene texture (the texture rectangle is kept).
 void compositeLayer(sf::RenderTarget& window, GameStuff& game, const sf::Texture& layer, const sf::RenderStates& states);
+// The options menu's window scale: a window of scale x 320 x 180 (no larger than the desktop),
+// nothing in fullscreen. Returns false when the scene texture could not be made.
+constexpr unsigned LOGICAL_WIDTH = 320, LOGICAL_HEIGHT = 180;
+bool resizeWindow(sf::RenderWindow& window, GameStuff& game, unsigned scale);
 // The options menu's fullscreen switch. Returns false when the scene texture could not be made.
 bool switchFullscreen(sf::RenderWindow& window, GameStuff& game);
 } // namespace display

@@ -3,10 +3,12 @@
 #include "app/Display.h"
 #include "app/StopSignals.h"
 #include "session/Shaders.h"
+#include "menus/ControlsPage.h"
 #include "menus/LeaderboardScreen.h"
 #include "menus/Nursery.h"
 #include "menus/OptionsMenu.h"
 #include "menus/PauseMenu.h"
+#include "menus/QuitDialog.h"
 #include "menus/ScreenFlow.h"
 #include "menus/TitleMenu.h"
 #include "session/GameStuff.h"
@@ -50,6 +52,7 @@ bool GameShell::startUp()
     game->input.devices = scripted ? script.devices() : InputDevices::real();
 
     display::createWindow(window, game->settings);
+    window.setVerticalSyncEnabled(game->options.verticalSync);
     if (!display::createSceneTexture(*game)) {
         std::cerr << display::SCENE_TEXTURE_FAILURE;
         online.shutdown();
@@ -88,6 +91,13 @@ void GameShell::drawFrame()
     case Screen::Options:
         flow->options->draw(window);
         break;
+    case Screen::Controls:
+        flow->controls->draw(window);
+        break;
+    case Screen::QuitConfirm:
+        flow->title->draw();
+        flow->quitDialog->draw(window);
+        break;
     case Screen::Nursery:
         flow->nursery->draw();
         break;
@@ -106,6 +116,24 @@ void GameShell::drawFrame()
     case Screen::Intro:
         break;
     }
+    flow->drawPrompts(window);
+}
+
+void GameShell::showCursorOnMenus()
+{
+    // The cursor stays out of the way of play; the menus and the game-over panel take clicks.
+    const bool wanted = flow->screen != Screen::Game || game->state == SessionState::RunOver;
+    if (wanted != cursorShown) {
+        cursorShown = wanted;
+        window.setMouseCursorVisible(wanted);
+    }
+}
+
+void GameShell::windowRecreated()
+{
+    window.setVerticalSyncEnabled(game->options.verticalSync);
+    window.setMouseCursorVisible(cursorShown);
+    flow->options->showSettings();
 }
 
 void GameShell::saveScreenshot()
@@ -121,6 +149,8 @@ void GameShell::saveScreenshot()
 bool GameShell::frame(float dt)
 {
     game->input.forgetTaps();
+    Pointer& pointer = game->input.pointer;
+    pointer.moved = pointer.clicked = false;
     sf::Event event;
     while (window.pollEvent(event)) {
         switch (event.type) {
@@ -146,8 +176,22 @@ bool GameShell::frame(float dt)
                 game->input.keyboardActivity = true;
             break;
         case sf::Event::JoystickButtonPressed:
-            if (!scripted)
+            if (!scripted) {
                 game->input.latchButton(event.joystickButton.joystickId, event.joystickButton.button);
+                game->input.padUsedLast = true;
+            }
+            break;
+        // The menus lay themselves out in the window's pixels, its default view.
+        case sf::Event::MouseMoved:
+            pointer.position = window.mapPixelToCoords({event.mouseMove.x, event.mouseMove.y}, window.getDefaultView());
+            pointer.moved = true;
+            break;
+        case sf::Event::MouseButtonPressed:
+            if (event.mouseButton.button == sf::Mouse::Left) {
+                pointer.position = window.mapPixelToCoords({event.mouseButton.x, event.mouseButton.y},
+                                                           window.getDefaultView());
+                pointer.clicked = true;
+            }
             break;
         case sf::Event::JoystickButtonReleased:
         case sf::Event::JoystickMoved:
@@ -177,11 +221,23 @@ bool GameShell::frame(float dt)
         return false;
     case ScreenFlow::Request::SwitchFullscreen:
         switchFullscreen(window, *game);  // a failure ends the process, as it must without a scene
-        flow->options->showSettings();
+        windowRecreated();
+        break;
+    case ScreenFlow::Request::ResizeWindow:
+        if (!display::resizeWindow(window, *game, flow->requestedWindowScale)) {
+            std::cerr << display::SCENE_TEXTURE_FAILURE;
+            shutDownOnClose();
+            return false;
+        }
+        windowRecreated();
+        break;
+    case ScreenFlow::Request::ApplyVerticalSync:
+        window.setVerticalSyncEnabled(game->options.verticalSync);
         break;
     case ScreenFlow::Request::None:
         break;
     }
+    showCursorOnMenus();
     drawFrame();
     ++frameCount;
     const bool last = options.frames && frameCount >= *options.frames;

@@ -56,10 +56,14 @@ public:
     sf::RenderStates silhouetteStates;
     ScriptedInput script;
     bool scripted = false;
+    bool cursorShown = false;  // the window starts without one
     long frameCount = 0;
 
 private:
     void drawFrame();
+    void showCursorOnMenus();
+    // After the window was made anew: its vertical sync, its cursor, the options' layout.
+    void windowRecreated();
     void saveScreenshot();
     void destroyAll();
 };

@@ -102,12 +102,6 @@ void LeaderboardScreen::playSound(const std::string& name)
         game->audio->playOneShot(name, "", 0.f, true);
 }
 
-bool LeaderboardScreen::escapeHeld() const
-{
-    return game->input.devices.keyHeld ? game->input.keyHeld(sf::Keyboard::Escape)
-                                       : sf::Keyboard::isKeyPressed(sf::Keyboard::Escape);
-}
-
 void LeaderboardScreen::update(float dt)
 {
     show(title, titleTextures[view], true);
@@ -130,7 +124,7 @@ void LeaderboardScreen::update(float dt)
     show(title, titleTextures[view], true);
     title.setOrigin(titleTextures[view].getSize().x * 0.5f, 0.f);
 
-    if (in.jump.change > CONFIRM_CHANGE || escapeHeld()) {
+    if (in.confirm.change > CONFIRM_CHANGE || in.back.pressed()) {
         playSound("UI/Select");
         game->camera.moveTo(TITLE_VIEW_OFFSET, TITLE_VIEW_ANGLE, {});
         leaving = true;

@@ -1,6 +1,6 @@
 #pragma once
 // The leaderboard screen: one of three downloaded views of the "Endless" board (friends,
-// around the player, global top ten), flipped with left and right, left with confirm or Escape.
+// around the player, global top ten), flipped with left and right, left with confirm or back.
 // It draws straight onto its target (the window), unmirrored, in the window's default view.
 #include "assets/Picture.h"
 #include "world/Thing.h"
@@ -61,6 +61,5 @@ public:
 
 private:
     void playSound(const std::string& name);
-    bool escapeHeld() const;
     void drawRows(sf::RenderTarget& into);
 };

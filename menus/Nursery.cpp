@@ -201,7 +201,7 @@ void Nursery::turnPage(bool left)
 void Nursery::update(float dt)
 {
     const InputState& in = session->input;
-    if (in.jump.change > CONFIRM_CHANGE) {
+    if (in.confirm.change > CONFIRM_CHANGE || in.back.pressed()) {
         playSound("UI/Select");
         session->camera.moveTo(TITLE_VIEW_OFFSET, TITLE_VIEW_ANGLE, [this] { done = true; });
         return;

@@ -3,32 +3,36 @@
 #include "audio/SessionAudio.h"
 #include "session/GameStuff.h"
 
-#include <cstdlib>
-#include <iostream>
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace {
-constexpr float LOGICAL_WIDTH = 320.f;
 // The title view: straight above the planet, upright.
 const sf::Vector2f TITLE_VIEW_OFFSET(0.f, -180.f);
 constexpr float TITLE_VIEW_ANGLE = -90.f;
-constexpr float CENTRE_X = 160.f;
-constexpr float OPTION_ROWS_Y = 90.f;   // the two option buttons sit above and below this line
-constexpr float BACK_Y = 150.f;
-constexpr float ARROW_GAP = 2.f;        // button's right edge to the left arrow
-constexpr float BOX_GAP = 0.5f;         // left arrow to the check box
-constexpr float RIGHT_ARROW_GAP = 3.f;  // check box to the right arrow
-constexpr float MUSIC_BOX_DROP = 0.25f; // the music box sits a quarter box below its button's top
-constexpr float FULLSCREEN_BOX_DROP = 0.5f;
+
+// The column, in logical pixels.
+constexpr float PANEL_LEFT = 56.f, PANEL_WIDTH = 208.f;
+constexpr float HEADING_Y = 12.f;
+constexpr float FIRST_ROW_Y = 24.f, ROW_STEP = 12.f;
+constexpr float PANEL_PAD = 4.f;
+constexpr float LABEL_X = 64.f;
+constexpr float VALUE_X = 222.f;       // the value's middle
+constexpr float ARROW_SPREAD = 28.f;   // value middle to each arrow's middle
 
 // Input thresholds of this screen.
 constexpr float MOVE_CHANGE = 0.1f;
 constexpr float MOVE_VALUE = 0.3f;
-constexpr float CONFIRM_CHANGE = 0.5f;
-constexpr float SIDE_CHANGE = 0.1f;
 constexpr float SIDE_VALUE = 0.5f;
 
 constexpr const char* ARROW_LEFT = "hud/bt_arrow_select_l";
 constexpr const char* ARROW_RIGHT = "hud/bt_arrow_select_r";
+
+const char* const LABELS[OptionsMenu::ROW_COUNT] = {
+    "Fullscreen", "Music volume", "Effects volume", "Screen shake", "Flashes", "Game speed",
+    "Invincible", "Window scale", "Vertical sync", "Controls", "Back",
+};
 
 void restartAnimation(Thing& thing)
 {
@@ -36,37 +40,38 @@ void restartAnimation(Thing& thing)
     thing.frame = 0;
 }
 
-float right(const sf::FloatRect& r) { return r.left + r.width; }
+const char* onOff(bool on) { return on ? "On" : "Off"; }
+
+bool hasValue(int32_t row) { return row != OptionsMenu::CONTROLS_ROW && row != OptionsMenu::BACK_ROW; }
+// Rows whose value is a number: a held push repeats on them (a switch would flicker).
+bool steps(int32_t row)
+{
+    return row == OptionsMenu::MUSIC_ROW || row == OptionsMenu::EFFECTS_ROW || row == OptionsMenu::SPEED_ROW ||
+           row == OptionsMenu::SCALE_ROW;
+}
 }
 
-OptionsMenu::OptionsMenu(unsigned w, unsigned h, GameStuff* game) : session(game), width(w), height(h)
+const menutext::Rows OptionsMenu::ROWS{PANEL_LEFT, PANEL_WIDTH, FIRST_ROW_Y, ROW_STEP, ROW_COUNT};
+
+OptionsMenu::OptionsMenu(unsigned w, unsigned h, GameStuff* game)
+    : session(game), width(w), height(h), leftArrow(game), rightArrow(game)
 {
-    session->assets.loadPicture(fullscreenTexture, "im/menu/options/bt_fullscreen.png");
-    session->assets.loadPicture(fullscreenHoverTexture, "im/menu/options/bt_fullscreen_hov.png");
-    session->assets.loadPicture(backTexture, "im/menu/bt_back.png");
-    session->assets.loadPicture(backHoverTexture, "im/menu/bt_back_hov.png");
-    session->assets.loadPicture(musicTexture, "im/menu/options/bt_music.png");
-    session->assets.loadPicture(musicHoverTexture, "im/menu/options/bt_music_hov.png");
-    session->assets.loadPicture(boxTexture, "im/menu/options/ico_box.png");
-    session->assets.loadPicture(boxCheckedTexture, "im/menu/options/ico_box_check.png");
-
-    showSelection();
-    showBoxes();
-
-    for (int row = 0; row < 2; ++row) {
-        leftArrows[row].game = session;
-        rightArrows[row].game = session;
-        leftArrows[row].setAnimationNamed(ARROW_LEFT);
-        rightArrows[row].setAnimationNamed(ARROW_RIGHT);
-        leftArrows[row].stepAnimation(0.f);
-        rightArrows[row].stepAnimation(0.f);
-    }
+    leftArrow.setAnimationNamed(ARROW_LEFT);
+    rightArrow.setAnimationNamed(ARROW_RIGHT);
+    leftArrow.stepAnimation(0.f);
+    rightArrow.stepAnimation(0.f);
     layOut();
 }
 
 float OptionsMenu::layoutScale() const
 {
-    return session ? static_cast<float>(session->settings.windowWidth) / LOGICAL_WIDTH : 1.f;
+    return session ? static_cast<float>(session->settings.windowWidth) / menutext::LOGICAL_WIDTH : 1.f;
+}
+
+unsigned OptionsMenu::windowScale() const
+{
+    const unsigned nearest = static_cast<unsigned>(std::lround(layoutScale()));
+    return std::clamp(nearest, MIN_WINDOW_SCALE, MAX_WINDOW_SCALE);
 }
 
 void OptionsMenu::playSound(const std::string& name)
@@ -77,156 +82,247 @@ void OptionsMenu::playSound(const std::string& name)
         session->audio->playOneShot(name, "", 0.f, true);
 }
 
+std::string OptionsMenu::valueText(int32_t row) const
+{
+    const Options& options = session->options;
+    const auto percent = [](int value) { return value == 0 ? std::string("Off") : std::to_string(value) + "%"; };
+    switch (row) {
+    case FULLSCREEN_ROW:
+        return onOff(session->settings.fullscreen);
+    case MUSIC_ROW:
+        return percent(options.musicVolume);
+    case EFFECTS_ROW:
+        return percent(options.effectsVolume);
+    case SHAKE_ROW:
+        return onOff(options.screenShake);
+    case FLASHES_ROW:
+        return onOff(options.flashes);
+    case SPEED_ROW:
+        return std::to_string(options.gameSpeed) + "%";
+    case INVINCIBLE_ROW:
+        return onOff(options.invincible);
+    case SCALE_ROW:
+        return session->settings.fullscreen ? "-" : std::to_string(windowScale()) + "x";
+    case VSYNC_ROW:
+        return onOff(options.verticalSync);
+    default:
+        return "";
+    }
+}
+
 void OptionsMenu::update(float dt)
 {
     const InputState& in = session->input;
-    const float vc = in.vertical.change, vv = in.vertical.value;
-    const float hc = in.horizontal.change, hv = in.horizontal.value;
-
-    if (vc > MOVE_CHANGE && vv > MOVE_VALUE) {
+    pointWithMouse();
+    if (in.back.pressed()) {
+        playSound("UI/Select");
+        leave();
+    } else if (in.vertical.change > MOVE_CHANGE && in.vertical.value > MOVE_VALUE) {
         moveSelection(-1);
-    } else if (vc < -MOVE_CHANGE && vv < -MOVE_VALUE) {
+    } else if (in.vertical.change < -MOVE_CHANGE && in.vertical.value < -MOVE_VALUE) {
         moveSelection(1);
-    } else if (in.jump.change > CONFIRM_CHANGE) {
-        choose(false);
-    } else if (hc < -SIDE_CHANGE && hv < -SIDE_VALUE) {
-        if (selection == FULLSCREEN_ROW || selection == MUSIC_ROW)
-            restartAnimation(rightArrows[selection]);
-        choose(true);
-    } else if (hc > SIDE_CHANGE && hv > SIDE_VALUE) {
-        if (selection == FULLSCREEN_ROW || selection == MUSIC_ROW)
-            restartAnimation(leftArrows[selection]);
-        choose(true);
+    } else if (in.confirm.pressed()) {
+        choose();
+    } else {
+        sidePushes(dt);
     }
 
-    for (int row = 0; row < 2; ++row) {
-        leftArrows[row].stepAnimation(dt);
-        rightArrows[row].stepAnimation(dt);
-    }
+    leftArrow.stepAnimation(dt);
+    rightArrow.stepAnimation(dt);
     layOut();
+}
+
+void OptionsMenu::pointWithMouse()
+{
+    const Pointer& pointer = session->input.pointer;
+    if (!pointer.moved && !pointer.clicked)
+        return;
+    const float s = layoutScale();
+    const int row = ROWS.at(pointer.position, s);
+    if (row < 0)
+        return;
+    if (row != selection) {
+        selection = row;
+        playSound("UI/Move");
+    }
+    if (!pointer.clicked)
+        return;
+    if (!hasValue(row) || row == FULLSCREEN_ROW)
+        choose();
+    else  // left of the value's middle lowers it, right of it raises it
+        change(row, pointer.position.x < VALUE_X * s ? -1 : 1);
+}
+
+void OptionsMenu::sidePushes(float dt)
+{
+    const Control& h = session->input.horizontal;
+    const int side = h.value > SIDE_VALUE ? -1 : h.value < -SIDE_VALUE ? 1 : 0;  // horizontal 1 is left
+    if (side == 0) {
+        heldSide = 0;
+        return;
+    }
+    if (side != heldSide) {
+        heldSide = side;
+        repeatTimer = REPEAT_DELAY;
+        change(selection, side);
+        return;
+    }
+    if (!steps(selection))
+        return;
+    repeatTimer -= dt;
+    while (repeatTimer <= 0.f) {
+        repeatTimer += REPEAT_INTERVAL;
+        change(selection, side);
+    }
 }
 
 void OptionsMenu::moveSelection(int32_t step)
 {
-    selection += step;
-    if (selection < 0)
-        selection = ROW_COUNT - 1;
-    else if (selection >= ROW_COUNT)
-        selection = 0;
+    selection = (selection + step + ROW_COUNT) % ROW_COUNT;
+    heldSide = 0;
     playSound("UI/Move");
-    showSelection();
 }
 
-void OptionsMenu::showSelection()
+void OptionsMenu::choose()
 {
-    show(fullscreenButton, selection == FULLSCREEN_ROW ? fullscreenHoverTexture : fullscreenTexture, true);
-    show(musicButton, selection == MUSIC_ROW ? musicHoverTexture : musicTexture, true);
-    show(backButton, selection == BACK_ROW ? backHoverTexture : backTexture, true);
-}
-
-void OptionsMenu::showSettings()
-{
-    showBoxes();
-    layOut();
-}
-
-void OptionsMenu::showBoxes()
-{
-    const bool fullscreen = session && session->settings.fullscreen;
-    const bool music = session && session->settings.musicOn;
-    show(fullscreenBox, fullscreen ? boxCheckedTexture : boxTexture, true);
-    show(musicBox, music ? boxCheckedTexture : boxTexture, true);
-}
-
-void OptionsMenu::choose(bool fromSide)
-{
-    playSound("UI/Select");
-    SaveData& settings = session->settings;
     switch (selection) {
+    case CONTROLS_ROW:
+        playSound("UI/Select");
+        controlsAsked = true;
+        break;
+    case BACK_ROW:
+        playSound("UI/Select");
+        leave();
+        break;
+    case MUSIC_ROW:
+    case EFFECTS_ROW:
+    case SPEED_ROW:
+    case SCALE_ROW:
+        break;  // a number changes with left and right only
+    default:
+        change(selection, 1);
+        break;
+    }
+}
+
+void OptionsMenu::change(int32_t row, int step)
+{
+    Options& options = session->options;
+    const auto volume = [step](int value) { return std::clamp(value + step * VOLUME_STEP, 0, 100); };
+    restartAnimation(step < 0 ? leftArrow : rightArrow);
+    switch (row) {
     case FULLSCREEN_ROW:
         fullscreenAsked = true;
         break;
     case MUSIC_ROW:
-        // Not marked as changed: the music switch is kept by the save on leaving this screen.
-        settings.musicOn = !settings.musicOn;
-        showBoxes();
-        if (session->audio) {
-            if (settings.musicOn)
-                session->audio->startMusic();
-            else
-                session->audio->stopMusic();
-        }
+        options.musicVolume = volume(options.musicVolume);
+        applyMusic();
         break;
-    case BACK_ROW:
-        if (fromSide)
-            break;
-        done = true;
-        session->camera.moveTo(TITLE_VIEW_OFFSET, TITLE_VIEW_ANGLE, {});
-        settings.changed = true;
-        settings.save();
-        selection = FULLSCREEN_ROW;
-        // The next visit starts on Fullscreen, so it is the highlighted button again.
-        showSelection();
+    case EFFECTS_ROW:
+        options.effectsVolume = volume(options.effectsVolume);
         break;
-    default:
+    case SHAKE_ROW:
+        options.screenShake = !options.screenShake;
+        break;
+    case FLASHES_ROW:
+        options.flashes = !options.flashes;
+        break;
+    case SPEED_ROW: {
+        const int* speeds = std::begin(Options::GAME_SPEEDS);
+        const int count = static_cast<int>(std::size(Options::GAME_SPEEDS));
+        const int at = static_cast<int>(std::find(speeds, speeds + count, options.gameSpeed) - speeds);
+        options.gameSpeed = speeds[std::clamp(at == count ? count - 1 : at + step, 0, count - 1)];
         break;
     }
+    case INVINCIBLE_ROW:
+        options.invincible = !options.invincible;
+        break;
+    case SCALE_ROW:
+        // A fullscreen window has the desktop's size: the scale is for the window.
+        if (!session->settings.fullscreen)
+            windowScaleAsked = static_cast<unsigned>(std::clamp(static_cast<int>(windowScale()) + step,
+                                                                static_cast<int>(MIN_WINDOW_SCALE),
+                                                                static_cast<int>(MAX_WINDOW_SCALE)));
+        break;
+    case VSYNC_ROW:
+        options.verticalSync = !options.verticalSync;
+        verticalSyncAsked = true;
+        break;
+    default:
+        return;  // Controls and Back have no value
+    }
+    options.changed = true;
+    // The effects sample tells how loud they now are; the other rows click.
+    playSound("UI/Select");
 }
+
+void OptionsMenu::applyMusic()
+{
+    SaveData& settings = session->settings;
+    const bool on = session->options.musicVolume > 0;
+    if (session->audio) {
+        if (on && !settings.musicOn)
+            session->audio->startMusic();
+        else if (!on && settings.musicOn)
+            session->audio->stopMusic();
+    }
+    settings.musicOn = on;  // the save's flag follows, for a version that reads only the flag
+}
+
+void OptionsMenu::leave()
+{
+    done = true;
+    session->camera.moveTo(TITLE_VIEW_OFFSET, TITLE_VIEW_ANGLE, {});
+    session->settings.changed = true;
+    session->settings.save();
+    if (session->options.changed)
+        session->options.save();
+    selection = FULLSCREEN_ROW;  // the next visit starts at the top
+}
+
+void OptionsMenu::showSettings() { layOut(); }
 
 void OptionsMenu::layOut()
 {
     const float s = layoutScale();
-
-    auto placeButton = [s](sf::Sprite& sprite, bool centredVertically, float x, float y) {
-        const sf::Vector2u size = sprite.getTexture() ? sprite.getTexture()->getSize() : sf::Vector2u();
-        sprite.setOrigin(size.x * 0.5f, centredVertically ? size.y * 0.5f : 0.f);
-        sprite.setScale(s, s);
-        sprite.setPosition(x, y);
-    };
-    auto textureHeight = [](const sf::Sprite& sprite) {
-        return sprite.getTexture() ? static_cast<float>(sprite.getTexture()->getSize().y) : 0.f;
-    };
-
-    placeButton(fullscreenButton, true, CENTRE_X * s, (OPTION_ROWS_Y - textureHeight(fullscreenButton) * 0.5f) * s);
-    placeButton(musicButton, true, CENTRE_X * s, (textureHeight(musicButton) * 0.5f + OPTION_ROWS_Y) * s);
-    placeButton(backButton, false, CENTRE_X * s, BACK_Y * s);
-
-    for (int row = 0; row < 2; ++row) {
-        leftArrows[row].sprite.setScale(s, s);
-        rightArrows[row].sprite.setScale(s, s);
+    const sf::FloatRect row = ROWS.rect(selection, s);
+    const float middle = row.top + row.height * 0.5f;
+    for (Thing* arrow : {&leftArrow, &rightArrow}) {
+        const sf::IntRect rect = arrow->sprite.getTextureRect();
+        arrow->sprite.setOrigin(rect.width * 0.5f, rect.height * 0.5f);
+        arrow->sprite.setScale(s, s);
     }
-    fullscreenBox.setScale(s, s);
-    musicBox.setScale(s, s);
-
-    // Fullscreen row.
-    const sf::FloatRect fullTop = fullscreenButton.getGlobalBounds();
-    Thing& fullLeft = leftArrows[FULLSCREEN_ROW];
-    Thing& fullRight = rightArrows[FULLSCREEN_ROW];
-    fullLeft.sprite.setPosition(right(fullTop) + ARROW_GAP * s, fullTop.top + fullLeft.sprite.getGlobalBounds().height);
-    fullscreenBox.setPosition(right(fullLeft.sprite.getGlobalBounds()) + s * BOX_GAP,
-                              fullTop.top + fullscreenBox.getGlobalBounds().height * FULLSCREEN_BOX_DROP);
-    fullRight.sprite.setPosition(right(fullscreenBox.getGlobalBounds()) + RIGHT_ARROW_GAP * s,
-                                 fullTop.top + fullRight.sprite.getGlobalBounds().height);
-
-    // Music row, aligned on the Fullscreen row's arrows.
-    const sf::FloatRect musicTop = musicButton.getGlobalBounds();
-    Thing& musicLeft = leftArrows[MUSIC_ROW];
-    Thing& musicRight = rightArrows[MUSIC_ROW];
-    musicLeft.sprite.setPosition(fullLeft.sprite.getPosition().x, musicTop.top + musicLeft.sprite.getGlobalBounds().height);
-    musicBox.setPosition(musicLeft.sprite.getGlobalBounds().left + fullLeft.sprite.getGlobalBounds().width + s * BOX_GAP,
-                         musicTop.top + fullscreenBox.getGlobalBounds().height * MUSIC_BOX_DROP);
-    musicRight.sprite.setPosition(fullRight.sprite.getPosition().x, musicTop.top + musicRight.sprite.getGlobalBounds().height);
+    leftArrow.sprite.setPosition((VALUE_X - ARROW_SPREAD) * s, middle);
+    rightArrow.sprite.setPosition((VALUE_X + ARROW_SPREAD) * s, middle);
 }
 
 void OptionsMenu::draw(sf::RenderTarget& target) const
 {
-    target.draw(fullscreenButton);
-    target.draw(musicButton);
-    target.draw(leftArrows[0].sprite);
-    target.draw(leftArrows[1].sprite);
-    target.draw(rightArrows[0].sprite);
-    target.draw(rightArrows[1].sprite);
-    target.draw(fullscreenBox);
-    target.draw(musicBox);
-    target.draw(backButton);
+    const float s = layoutScale();
+    const sf::Font& font = session->uiFont;
+    const sf::FloatRect first = ROWS.rect(0, s), last = ROWS.rect(ROW_COUNT - 1, s);
+    const float pad = PANEL_PAD * s;
+    menutext::drawPanel(target, {first.left - pad, (HEADING_Y - 8.f) * s, first.width + 2.f * pad,
+                                 last.top + last.height + pad - (HEADING_Y - 8.f) * s}, s);
+    menutext::place(text, font, "Options", menutext::HEADING_SIZE, s, {160.f * s, HEADING_Y * s}, 0.5f, menutext::TEXT);
+    target.draw(text);
+    menutext::drawBar(target, ROWS.rect(selection, s));
+    for (int32_t row = 0; row < ROW_COUNT; ++row) {
+        const sf::FloatRect area = ROWS.rect(row, s);
+        const float middle = area.top + area.height * 0.5f;
+        const bool lit = row == selection;
+        const sf::Color colour = lit ? menutext::HIGHLIGHT : menutext::TEXT;
+        menutext::place(text, font, LABELS[row], menutext::TEXT_SIZE, s, {LABEL_X * s, middle}, 0.f, colour);
+        target.draw(text);
+        if (!hasValue(row))
+            continue;
+        const bool greyed = row == SCALE_ROW && session->settings.fullscreen;
+        menutext::place(text, font, valueText(row), menutext::TEXT_SIZE, s, {VALUE_X * s, middle}, 0.5f,
+                        greyed ? menutext::DIM : colour);
+        target.draw(text);
+    }
+    if (hasValue(selection)) {
+        target.draw(leftArrow.sprite);
+        target.draw(rightArrow.sprite);
+    }
 }

@@ -105,7 +105,7 @@ void PauseMenu::update()
         return;
     }
 
-    if (session->input.jump.change <= CONFIRM_CHANGE)
+    if (session->input.confirm.change <= CONFIRM_CHANGE)
         return;
     if (session->audio)
         session->audio->cuePauseSound();

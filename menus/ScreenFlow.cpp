@@ -1,10 +1,13 @@
 #include "menus/ScreenFlow.h"
 
+#include "menus/ControlsPage.h"
 #include "menus/LeaderboardScreen.h"
 #include "menus/Nursery.h"
 #include "menus/OptionsMenu.h"
 #include "menus/PauseMenu.h"
+#include "menus/QuitDialog.h"
 #include "menus/TitleMenu.h"
+#include "menus/MenuText.h"
 #include "session/GameStuff.h"
 
 #include <thread>
@@ -25,6 +28,11 @@ const sf::Vector2f LEAVE_VIEW_OFFSET(160.f, 0.f);
 constexpr float LEAVE_VIEW_ANGLE = -90.f;
 
 constexpr unsigned PAD = 0, START_BUTTON = 7;
+
+// The prompts' line, in logical pixels from the foot of the screen.
+constexpr float PROMPT_SIZE = 7.f;
+constexpr float PROMPT_LIFT = 7.f;
+constexpr float PROMPT_PAD = 2.f;
 } // namespace
 
 ScreenFlow::ScreenFlow(GameStuff& session, sf::RenderTarget& target) : game(session), layout(target)
@@ -36,6 +44,8 @@ ScreenFlow::ScreenFlow(GameStuff& session, sf::RenderTarget& target) : game(sess
     pause = std::make_unique<PauseMenu>(&game, &layout);
     leaderboard = std::make_unique<LeaderboardScreen>(&game);
     leaderboard->setTarget(&layout);
+    controls = std::make_unique<ControlsPage>(&game);
+    quitDialog = std::make_unique<QuitDialog>(&game);
     if (game.online)
         overlay.set(game.online, [this](const GameOverlayActivated& event) {
             if (event.active && screen == Screen::Game &&
@@ -65,7 +75,24 @@ ScreenFlow::Request ScreenFlow::update(float dt)
     case Screen::Title:
         game.update(dt, GameStuff::Shown::Menu);
         title->update(dt);
+        if (game.input.back.pressed() && title->choice == TitleChoice::None) {
+            quitDialog->open();
+            screen = Screen::QuitConfirm;
+            return Request::None;
+        }
         return actOnTitleChoice();
+    case Screen::QuitConfirm:
+        game.update(dt, GameStuff::Shown::Menu);
+        switch (quitDialog->update()) {
+        case QuitDialog::Answer::Quit:
+            return Request::Quit;
+        case QuitDialog::Answer::Stay:
+            screen = Screen::Title;
+            break;
+        case QuitDialog::Answer::None:
+            break;
+        }
+        break;
     case Screen::Nursery:
         game.update(dt, GameStuff::Shown::Menu);
         nursery->update(dt);
@@ -76,25 +103,26 @@ ScreenFlow::Request ScreenFlow::update(float dt)
         break;
     case Screen::Options:
         game.update(dt, GameStuff::Shown::Menu);
-        options->update(dt);
-        if (options->fullscreenAsked) {
-            options->fullscreenAsked = false;
-            return Request::SwitchFullscreen;
-        }
-        if (options->done) {
-            options->done = false;
-            screen = Screen::Title;
+        return updateOptions(dt);
+    case Screen::Controls:
+        game.update(dt, GameStuff::Shown::Menu);
+        controls->update(dt);
+        if (controls->done) {
+            controls->done = false;
+            screen = Screen::Options;
         }
         break;
     case Screen::Leaderboard:
         game.update(dt, GameStuff::Shown::Menu);
         leaderboard->update(dt);
         if (leaderboard->leaving)
-            screen = Screen::Title;
+            leaveLeaderboard();
         break;
     case Screen::Pause:
         game.update(dt, GameStuff::Shown::Pause);
         pause->update();
+        if (pause->active && pause->choice == PauseMenu::NO_CHOICE && game.input.back.pressed())
+            pause->choice = PauseMenu::RESUME;  // back returns to the run
         switch (pause->choice) {
         case PauseMenu::RESUME:
             game.state = pause->resumeState;
@@ -115,10 +143,107 @@ ScreenFlow::Request ScreenFlow::update(float dt)
     return Request::None;
 }
 
+ScreenFlow::Request ScreenFlow::updateOptions(float dt)
+{
+    options->update(dt);
+    if (options->fullscreenAsked) {
+        options->fullscreenAsked = false;
+        return Request::SwitchFullscreen;
+    }
+    if (options->windowScaleAsked) {
+        requestedWindowScale = options->windowScaleAsked;
+        options->windowScaleAsked = 0;
+        return Request::ResizeWindow;
+    }
+    if (options->verticalSyncAsked) {
+        options->verticalSyncAsked = false;
+        return Request::ApplyVerticalSync;
+    }
+    if (options->controlsAsked) {
+        options->controlsAsked = false;
+        screen = Screen::Controls;
+    } else if (options->done) {
+        options->done = false;
+        screen = Screen::Title;
+    }
+    return Request::None;
+}
+
+std::string ScreenFlow::promptName(const Options& options, Action action, bool pad)
+{
+    const Binding& binding = options.binding(action);
+    if (pad && !binding.buttons.empty())
+        return buttonName(binding.buttons.front());
+    return binding.keys.empty() ? "-" : keyName(binding.keys.front());
+}
+
+std::string ScreenFlow::promptLine() const
+{
+    const Options& options = game.options;
+    const bool pad = game.input.padUsedLast;
+    const auto name = [&](Action action) { return promptName(options, action, pad); };
+    switch (screen) {
+    case Screen::Game:
+        if (runPromptsDone || game.state != SessionState::Playing || game.runTime >= RUN_PROMPT_TIME)
+            return "";
+        return name(Action::Left) + "/" + name(Action::Right) + " run    " + name(Action::Jump) + " jump    " +
+               name(Action::Drill) + " drill";
+    case Screen::Intro:
+        return name(Action::Confirm) + " skip";
+    case Screen::Pause:
+        if (!pause->active)
+            return "";  // on the way back to the title
+        return name(Action::Confirm) + " confirm    " + name(Action::Back) + " resume";
+    case Screen::Controls:
+        if (controls->waiting)
+            return "Press the new key or button";
+        break;
+    default:
+        break;
+    }
+    return name(Action::Confirm) + " confirm    " + name(Action::Back) + " back";
+}
+
+void ScreenFlow::drawPrompts(sf::RenderTarget& target) const
+{
+    const std::string line = promptLine();
+    if (line.empty())
+        return;
+    const float s = static_cast<float>(target.getSize().x) / menutext::LOGICAL_WIDTH;
+    const sf::Vector2f size(target.getSize());
+    sf::Text text;
+    menutext::place(text, game.uiFont, line, PROMPT_SIZE, s, {size.x * 0.5f, size.y - PROMPT_LIFT * s}, 0.5f,
+                    menutext::TEXT);
+    const sf::FloatRect bounds = text.getGlobalBounds();
+    const float pad = PROMPT_PAD * s;
+    sf::RectangleShape band({bounds.width + 2.f * pad, bounds.height + 2.f * pad});
+    band.setPosition(bounds.left - pad, bounds.top - pad);
+    band.setFillColor(menutext::PANEL);
+    target.setView(target.getDefaultView());
+    target.draw(band);
+    target.draw(text);
+}
+
+void ScreenFlow::leaveLeaderboard()
+{
+    if (!leaderboardFromRun) {
+        screen = Screen::Title;
+        return;
+    }
+    // Back to the ended run's panel: the panel reads the run as over again, and the camera
+    // follows the world as it did there.
+    leaderboardFromRun = false;
+    game.state = SessionState::RunOver;
+    game.camera.moving = false;
+    screen = Screen::Game;
+}
+
 void ScreenFlow::updateRun(float dt)
 {
     if (game.state != SessionState::Idle) {
         game.update(dt, GameStuff::Shown::Run);
+        if (game.state == SessionState::Playing && game.runTime >= RUN_PROMPT_TIME)
+            runPromptsDone = true;
         if (game.state == SessionState::Idle) {
             screen = Screen::Title;  // the game-over panel's menu button
             return;
@@ -127,18 +252,20 @@ void ScreenFlow::updateRun(float dt)
     if (pauseHeld())
         screen = Screen::Pause;
     else if (game.leaderboardRequest)
-        openLeaderboard();  // the game-over panel's leaderboard button
+        openLeaderboard(true);  // the game-over panel's leaderboard button
 }
 
 bool ScreenFlow::pauseHeld() const
 {
     const InputState& input = game.input;
-    return input.keyHeld(sf::Keyboard::Escape) ||
+    // A press, not a hold: the Escape that just left the pause must not pause again.
+    return input.pause.pressed() ||
            (input.devices.joystickConnected(PAD) && input.buttonHeld(PAD, START_BUTTON));
 }
 
-void ScreenFlow::openLeaderboard()
+void ScreenFlow::openLeaderboard(bool fromRun)
 {
+    leaderboardFromRun = fromRun;
     leaderboard = std::make_unique<LeaderboardScreen>(&game);
     leaderboard->setTarget(&layout);
     screen = Screen::Leaderboard;
@@ -157,7 +284,7 @@ void ScreenFlow::stepIntro(float dt)
     } else if (introTimer < INTRO_WAIT) {
         camera.parkForIntro();
         introTimer += dt;
-        if (game.input.jump.change > INTRO_SKIP_CONFIRM)
+        if (game.input.confirm.change > INTRO_SKIP_CONFIRM)
             introTimer = INTRO_SKIP;
     }
 }
@@ -173,7 +300,7 @@ ScreenFlow::Request ScreenFlow::actOnTitleChoice()
         break;
     case TitleChoice::Leaderboard:
         if (game.onlineAvailable())
-            openLeaderboard();
+            openLeaderboard(false);
         title->choice = TitleChoice::None;
         break;
     case TitleChoice::Nursery:

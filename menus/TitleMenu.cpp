@@ -136,7 +136,7 @@ void TitleMenu::navigate()
             selection = OptionsButton;
             refuseNursery();
         }
-    } else if (input.jump.change > CONFIRM_CHANGE) {
+    } else if (input.confirm.change > CONFIRM_CHANGE) {
         game->audio->playOneShot("UI/Select", "", 0.f, true);
         confirm();
     }

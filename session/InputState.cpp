@@ -44,6 +44,7 @@ void InputState::rumble()
 void InputState::latchKey(sf::Keyboard::Key key)
 {
     keyboardActivity = true;
+    padUsedLast = false;
     if (key >= 0 && key < sf::Keyboard::KeyCount)
         tappedKeys.set(static_cast<size_t>(key));
 }
@@ -84,7 +85,8 @@ void InputState::poll(float dt)
     } else if (joystickActivity && devices.joystickConnected(PAD)) {
         readJoystick();
     } else {
-        horizontal.change = vertical.change = jump.change = action.change = 0.f;
+        for (Control* control : {&horizontal, &vertical, &jump, &action, &pause, &confirm, &back})
+            control->change = 0.f;
     }
     // A tap's release came in the same frame as its press, so no later event will tell of it:
     // the next frame reads the devices again.
@@ -92,27 +94,35 @@ void InputState::poll(float dt)
     joystickActivity = tappedButtons.any();
 }
 
+std::optional<sf::Keyboard::Key> InputState::keyTapped() const
+{
+    for (size_t k = 0; k < tappedKeys.size(); ++k)
+        if (tappedKeys.test(k))
+            return static_cast<sf::Keyboard::Key>(k);
+    return std::nullopt;
+}
+
+bool InputState::actionHeld(Action act) const
+{
+    static const Options defaults;
+    const Options& bound = options ? *options : defaults;
+    for (sf::Keyboard::Key key : bound.binding(act).keys)
+        if (keyHeld(key))
+            return true;
+    return false;
+}
+
 void InputState::readKeyboard()
 {
-    using K = sf::Keyboard;
-    const auto held = [this](K::Key k) { return keyHeld(k); };
-    if (held(K::Left) || held(K::A))
-        horizontal.read(1.f);
-    else if (held(K::Right) || held(K::D))
-        horizontal.read(-1.f);
-    else
-        horizontal.read(0.f);
-
-    if (held(K::Up) || held(K::W)) {
-        vertical.read(1.f);  // the action keeps whatever it had
-    } else if (held(K::Down) || held(K::S)) {
-        vertical.read(-1.f);
-        action.read(1.f);
-    } else {
-        vertical.read(0.f);
-        action.read(0.f);
-    }
-    jump.read(held(K::Return) || held(K::Z) || held(K::X) || held(K::Space) ? 1.f : 0.f);
+    const bool left = actionHeld(Action::Left), right = actionHeld(Action::Right);
+    horizontal.read(left ? 1.f : right ? -1.f : 0.f);  // left wins when both are held
+    const bool up = actionHeld(Action::Up), down = actionHeld(Action::Down);
+    vertical.read(up ? 1.f : down ? -1.f : 0.f);
+    jump.read(actionHeld(Action::Jump) ? 1.f : 0.f);
+    action.read(actionHeld(Action::Drill) ? 1.f : 0.f);
+    pause.read(actionHeld(Action::Pause) ? 1.f : 0.f);
+    confirm.read(actionHeld(Action::Confirm) ? 1.f : 0.f);
+    back.read(actionHeld(Action::Back) ? 1.f : 0.f);
 }
 
 void InputState::readJoystick()

@@ -1,8 +1,10 @@
 #pragma once
-// InputState: keyboard and controller 0 turned into four controls (horizontal, vertical, jump,
-// action), each with its value, previous value and change in this frame; plus controller rumble.
+// InputState: keyboard and controller 0 turned into the controls (horizontal, vertical, jump,
+// action, pause, confirm, back), each with its value, previous value and change in this frame;
+// plus controller rumble. The keyboard is read through the player's bindings.
 // A device is read only in frames in which the window reported an event of that device. Presses
 // are also latched from the events, so a tap released within the frame still counts as held in it.
+#include "platform/Options.h"
 #include "platform/Rumble.h"
 #include "world/Controls.h"
 
@@ -11,6 +13,7 @@
 
 #include <bitset>
 #include <functional>
+#include <optional>
 
 class Session;
 
@@ -47,6 +50,10 @@ public:
     // Held now, or pressed in this frame's events.
     bool keyHeld(sf::Keyboard::Key key) const;
     bool buttonHeld(unsigned joystick, unsigned button) const;
+    // The first key pressed in this frame's events (the controls page binds it).
+    std::optional<sf::Keyboard::Key> keyTapped() const;
+    // Any of the action's keys held now or pressed in this frame.
+    bool actionHeld(Action action) const;
 
     bool rumbleAvailable() const { return rumbler.available(); }
 
@@ -55,6 +62,10 @@ public:
     bool joystickActivity = false;
     bool keyboardActivity = false;
     InputDevices devices = InputDevices::none();
+    // The player's bindings (the session's options); null reads the default keys.
+    const Options* options = nullptr;
+    // The last press came from the controller: prompts show its buttons rather than key names.
+    bool padUsedLast = false;
     Rumble rumbler;
 
 private:

@@ -190,7 +190,7 @@ void GameStuff::runGameOverSteps(float dt, bool& endFrame)
     if (stats)
         stats->submitRun(player ? player->score.get() : 0, runTime, static_cast<float>(mode->progress));
 
-    const bool confirm = input.jump.change > 0.f;
+    const bool confirm = input.confirm.change > 0.f;
     if (gameOverTimer < hud::PANEL_APPEARS && confirm) {
         gameOverTimer = hud::PANEL_APPEARS;
         endFrame = true;

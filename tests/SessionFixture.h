@@ -102,8 +102,13 @@ protected:
         game->settings.resetToDefaults();
         game->settings.changed = false;
         game->resetCamera();
-        for (Control* control : {&game->input.horizontal, &game->input.vertical, &game->input.jump, &game->input.action})
+        for (Control* control : {&game->input.horizontal, &game->input.vertical, &game->input.jump, &game->input.action,
+                                 &game->input.pause, &game->input.confirm, &game->input.back})
             *control = Control{};
+        game->input.pointer = Pointer{};
+        game->input.padUsedLast = false;
+        game->input.forgetTaps();
+        game->options = Options(game->options.folder);
         game->input.devices = InputDevices::none();
     }
     void TearDown() override

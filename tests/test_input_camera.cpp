@@ -78,25 +78,38 @@ TEST(Input, ATapBetweenTwoFramesIsHeldForOneFrameThenReleased)
     EXPECT_FLOAT_EQ(input.jump.change, 0.f);
 }
 
-TEST(Input, UpKeepsTheActionThatDownSet)
+// The keyboard is read through the bindings: each control follows its action's keys, and a
+// rebound key takes over at once.
+TEST(Input, TheKeyboardFollowsTheBindings)
 {
     FakeDevices fake;
+    Options options;
     InputState input;
     input.devices = fake.make();
-    fake.keys = {sf::Keyboard::Down};
-    input.keyboardActivity = true;
-    input.poll(0.f);
+    input.options = &options;
+    const auto readWith = [&](std::set<int> keys) {
+        fake.keys = std::move(keys);
+        input.keyboardActivity = true;
+        input.poll(0.f);
+    };
+    readWith({sf::Keyboard::Down});
+    EXPECT_FLOAT_EQ(input.action.value, 1.f) << "Down drills";
+    EXPECT_FLOAT_EQ(input.vertical.value, -1.f) << "and moves down in menus";
+    readWith({sf::Keyboard::Escape});
+    EXPECT_FLOAT_EQ(input.pause.value, 1.f);
+    EXPECT_FLOAT_EQ(input.back.value, 1.f);
+    readWith({sf::Keyboard::Return});
+    EXPECT_FLOAT_EQ(input.jump.value, 1.f);
+    EXPECT_FLOAT_EQ(input.confirm.change, 1.f);
+
+    options.bindKey(Action::Jump, sf::Keyboard::K);
+    options.bindKey(Action::Drill, sf::Keyboard::L);
+    readWith({sf::Keyboard::K, sf::Keyboard::L});
+    EXPECT_FLOAT_EQ(input.jump.value, 1.f);
     EXPECT_FLOAT_EQ(input.action.value, 1.f);
-    fake.keys = {sf::Keyboard::Up};
-    input.keyboardActivity = true;
-    input.poll(0.f);
-    EXPECT_FLOAT_EQ(input.vertical.value, 1.f);
-    EXPECT_FLOAT_EQ(input.action.value, 1.f);
-    EXPECT_FLOAT_EQ(input.action.change, 1.f);
-    fake.keys.clear();
-    input.keyboardActivity = true;
-    input.poll(0.f);
-    EXPECT_FLOAT_EQ(input.action.value, 0.f);
+    EXPECT_FLOAT_EQ(input.confirm.value, 0.f) << "K is bound to play's jump alone";
+    readWith({sf::Keyboard::Up});
+    EXPECT_FLOAT_EQ(input.action.value, 0.f) << "Up is no drill";
 }
 
 TEST_F(SessionTest, StickCountsVerticallyOnlyOffPlay)

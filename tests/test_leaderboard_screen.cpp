@@ -17,7 +17,6 @@ protected:
     void SetUp() override
     {
         SessionTest::SetUp();
-        game->input.devices.keyHeld = [this](sf::Keyboard::Key key) { return key == sf::Keyboard::Escape && escape; };
         screen = std::make_unique<LeaderboardScreen>(game);
         screen->uiSound = [this](const std::string& name) { sounds.push_back(name); };
     }
@@ -31,7 +30,8 @@ protected:
     void frame(float h, float j = 0.f)
     {
         game->input.horizontal.read(h);
-        game->input.jump.read(j);
+        game->input.confirm.read(j);
+        game->input.back.read(escape ? 1.f : 0.f);
         screen->update(0.f);
     }
     void left()

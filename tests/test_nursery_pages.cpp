@@ -20,7 +20,7 @@ protected:
     void frame(float h, float j = 0.f)
     {
         game->input.horizontal.read(h);
-        game->input.jump.read(j);
+        game->input.confirm.read(j);
         nursery->update(0.f);
     }
     void left()

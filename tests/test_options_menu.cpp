@@ -1,4 +1,5 @@
-// The options menu: row navigation, the side pushes, the music switch and leaving with Back.
+// The options menu: row navigation, each row's value and its limits, the held repeat, what is
+// asked of the program, the mouse, and leaving with Back or the back control.
 #include "SessionFixture.h"
 
 #include "app/Display.h"
@@ -18,18 +19,20 @@ protected:
         menu->uiSound = [this](const std::string& name) { sounds.push_back(name); };
     }
 
-    // One frame with the three controls read at these values, as the input poll would.
-    void frame(float h, float v, float j, float dt = 0.f)
+    // One frame with the controls read at these values, as the input poll would.
+    void frame(float h, float v, float c, float dt = 0.f, float b = 0.f)
     {
         game->input.horizontal.read(h);
         game->input.vertical.read(v);
-        game->input.jump.read(j);
+        game->input.confirm.read(c);
+        game->input.back.read(b);
         menu->update(dt);
+        game->input.pointer = Pointer{};
     }
     // Press and release.
-    void tap(float h, float v, float j)
+    void tap(float h, float v, float c, float b = 0.f)
     {
-        frame(h, v, j);
+        frame(h, v, c, 0.f, b);
         frame(0.f, 0.f, 0.f);
     }
     void up() { tap(0.f, 1.f, 0.f); }
@@ -37,6 +40,20 @@ protected:
     void left() { tap(1.f, 0.f, 0.f); }
     void right() { tap(-1.f, 0.f, 0.f); }
     void confirm() { tap(0.f, 0.f, 1.f); }
+    void back() { tap(0.f, 0.f, 0.f, 1.f); }
+    void select(int32_t row)
+    {
+        menu->selection = row;
+        sounds.clear();
+    }
+    // The mouse at logical (x, y) of the 320 x 180 screen.
+    void mouse(float x, float y, bool click)
+    {
+        const float s = menu->layoutScale();
+        game->input.pointer = Pointer{{x * s, y * s}, true, click};
+        frame(0.f, 0.f, 0.f);
+    }
+    static float rowMiddle(int32_t row) { return OptionsMenu::ROWS.top + OptionsMenu::ROWS.step * (row + 0.5f); }
 
     std::unique_ptr<OptionsMenu> menu;
     std::vector<std::string> sounds;
@@ -51,116 +68,176 @@ protected:
 using Strings = std::vector<std::string>;
 }
 
-TEST_F(OptionsTest, UpAndDownWrapAndMoveTheHighlight)
+TEST_F(OptionsTest, UpAndDownWrapOverTheRows)
 {
-    struct Step {
-        bool goUp;
-        int32_t expected;
+    up();
+    EXPECT_EQ(menu->selection, OptionsMenu::BACK_ROW);
+    down();
+    EXPECT_EQ(menu->selection, OptionsMenu::FULLSCREEN_ROW);
+    for (int i = 0; i < OptionsMenu::ROW_COUNT; ++i)
+        down();
+    EXPECT_EQ(menu->selection, OptionsMenu::FULLSCREEN_ROW);
+    EXPECT_EQ(sounds, Strings(OptionsMenu::ROW_COUNT + 2, "UI/Move"));
+    frame(0.f, -1.f, 0.f);
+    frame(0.f, -1.f, 0.f);
+    EXPECT_EQ(menu->selection, OptionsMenu::MUSIC_ROW) << "a held direction moves once";
+}
+
+// Each row from its default, pushed `pushes` times to one side: what it shows and where it stops.
+TEST_F(OptionsTest, SidePushesChangeEachValueWithinItsLimits)
+{
+    struct Case {
+        int32_t row;
+        int pushes;  // positive: right
+        std::string shown;
     };
-    const Step steps[] = {{false, 1}, {false, 2}, {false, 0}, {true, 2}, {true, 1}};
-    for (const Step& step : steps) {
-        step.goUp ? up() : down();
-        ASSERT_EQ(menu->selection, step.expected);
-        EXPECT_EQ(menu->fullscreenButton.getTexture(),
-                  step.expected == 0 ? menu->fullscreenHoverTexture.texture() : menu->fullscreenTexture.texture());
-        EXPECT_EQ(menu->musicButton.getTexture(), step.expected == 1 ? menu->musicHoverTexture.texture() : menu->musicTexture.texture());
-        EXPECT_EQ(menu->backButton.getTexture(), step.expected == 2 ? menu->backHoverTexture.texture() : menu->backTexture.texture());
+    const Case cases[] = {
+        {OptionsMenu::MUSIC_ROW, -3, "50%"},   {OptionsMenu::MUSIC_ROW, -20, "Off"},
+        {OptionsMenu::MUSIC_ROW, 5, "100%"},   {OptionsMenu::EFFECTS_ROW, 3, "100%"},
+        {OptionsMenu::EFFECTS_ROW, -12, "Off"}, {OptionsMenu::SHAKE_ROW, 1, "Off"},
+        {OptionsMenu::SHAKE_ROW, 2, "On"},     {OptionsMenu::FLASHES_ROW, -1, "Off"},
+        {OptionsMenu::SPEED_ROW, -1, "90%"},   {OptionsMenu::SPEED_ROW, -9, "60%"},
+        {OptionsMenu::SPEED_ROW, 2, "100%"},   {OptionsMenu::INVINCIBLE_ROW, 1, "On"},
+        {OptionsMenu::VSYNC_ROW, 1, "Off"},
+    };
+    for (const Case& c : cases) {
+        game->options = Options(game->options.folder);
+        select(c.row);
+        for (int i = 0; i < std::abs(c.pushes); ++i)
+            c.pushes > 0 ? right() : left();
+        EXPECT_EQ(menu->valueText(c.row), c.shown) << "row " << c.row << ", " << c.pushes << " pushes";
+        EXPECT_TRUE(game->options.changed) << "row " << c.row;
+        EXPECT_EQ(sounds, Strings(std::abs(c.pushes), "UI/Select")) << "each change is heard, row " << c.row;
     }
-    EXPECT_EQ(sounds, Strings(5, "UI/Move"));
+    EXPECT_TRUE(menu->verticalSyncAsked);
 }
 
-TEST_F(OptionsTest, HeldDirectionMovesOnce)
+TEST_F(OptionsTest, MusicVolumeZeroTurnsTheSavedMusicFlagOff)
 {
-    frame(0.f, -1.f, 0.f);
-    frame(0.f, -1.f, 0.f);
-    frame(0.f, -1.f, 0.f);
-    EXPECT_EQ(menu->selection, 1);
-}
-
-TEST_F(OptionsTest, RightOnMusicRowTogglesMusicAndAnimatesThatArrow)
-{
-    down();
-    // Let every arrow run to the end of its animation, so a restart shows.
-    for (int i = 0; i < 20; ++i)
-        frame(0.f, 0.f, 0.f, 0.05f);
-    ASSERT_NE(menu->rightArrows[1].frame, 0u);
-    sounds.clear();
-
-    right();
-    EXPECT_FALSE(game->settings.musicOn);
-    EXPECT_EQ(menu->musicBox.getTexture(), menu->boxTexture.texture());
-    EXPECT_EQ(menu->rightArrows[1].frame, 0u);
-    EXPECT_NE(menu->rightArrows[0].frame, 0u);
-    EXPECT_NE(menu->leftArrows[1].frame, 0u);
-    EXPECT_EQ(sounds, Strings{"UI/Select"});
-
+    select(OptionsMenu::MUSIC_ROW);
+    game->options.musicVolume = 10;
     left();
+    EXPECT_EQ(game->options.musicVolume, 0);
+    EXPECT_FALSE(game->settings.musicOn);
+    right();
+    EXPECT_EQ(game->options.musicVolume, 10);
     EXPECT_TRUE(game->settings.musicOn);
-    EXPECT_EQ(menu->musicBox.getTexture(), menu->boxCheckedTexture.texture());
-    EXPECT_EQ(menu->leftArrows[1].frame, 0u);
+}
+
+TEST_F(OptionsTest, WindowScaleAsksForTheNextSizeWithinTwoToSix)
+{
+    struct Case {
+        unsigned width;
+        bool fullscreen;
+        int step;
+        unsigned asked;
+    };
+    const Case cases[] = {
+        {960, false, 1, 4}, {960, false, -1, 2}, {640, false, -1, 2}, {1920, false, 1, 6}, {1920, true, 1, 0},
+    };
+    select(OptionsMenu::SCALE_ROW);
+    for (const Case& c : cases) {
+        game->settings.windowWidth = c.width;
+        game->settings.fullscreen = c.fullscreen;
+        menu->windowScaleAsked = 0;
+        c.step > 0 ? right() : left();
+        EXPECT_EQ(menu->windowScaleAsked, c.asked) << c.width << (c.fullscreen ? " fullscreen" : "");
+    }
+    EXPECT_EQ(menu->valueText(OptionsMenu::SCALE_ROW), "-") << "no scale in fullscreen";
+}
+
+TEST_F(OptionsTest, AHeldPushRepeatsOnNumbersButNotOnSwitches)
+{
+    select(OptionsMenu::MUSIC_ROW);
+    game->options.musicVolume = 0;
+    frame(-1.f, 0.f, 0.f, 0.f);
+    EXPECT_EQ(game->options.musicVolume, 10);
+    frame(-1.f, 0.f, 0.f, OptionsMenu::REPEAT_DELAY * 0.5f);
+    EXPECT_EQ(game->options.musicVolume, 10) << "no repeat before the delay";
+    frame(-1.f, 0.f, 0.f, OptionsMenu::REPEAT_DELAY * 0.5f + OptionsMenu::REPEAT_INTERVAL * 2.5f);
+    EXPECT_EQ(game->options.musicVolume, 40);
+    frame(0.f, 0.f, 0.f, 1.f);
+    frame(-1.f, 0.f, 0.f, 0.f);
+    EXPECT_EQ(game->options.musicVolume, 50) << "a new push counts at once";
+
+    select(OptionsMenu::SHAKE_ROW);
+    frame(0.f, 0.f, 0.f);
+    for (int i = 0; i < 10; ++i)
+        frame(-1.f, 0.f, 0.f, 0.2f);
+    EXPECT_FALSE(game->options.screenShake) << "a held push flips a switch once";
+}
+
+TEST_F(OptionsTest, ConfirmFlipsSwitchesAndOpensControlsButLeavesNumbersAlone)
+{
+    select(OptionsMenu::INVINCIBLE_ROW);
+    confirm();
+    EXPECT_TRUE(game->options.invincible);
+    select(OptionsMenu::EFFECTS_ROW);
+    confirm();
+    EXPECT_EQ(game->options.effectsVolume, Options::DEFAULT_EFFECTS_VOLUME);
+    select(OptionsMenu::FULLSCREEN_ROW);
+    confirm();
+    EXPECT_TRUE(menu->fullscreenAsked);
+    EXPECT_FALSE(game->settings.fullscreen) << "the program switches the window";
+    select(OptionsMenu::CONTROLS_ROW);
+    confirm();
+    EXPECT_TRUE(menu->controlsAsked);
     EXPECT_FALSE(menu->done);
 }
 
-TEST_F(OptionsTest, SidePushesOnBackOnlyPlaySelect)
+// Back and the back control leave from any row, save both files and start the next visit on top.
+TEST_F(OptionsTest, LeavingSavesTheSettingsAndTheOptions)
 {
-    up();  // wraps to Back
-    ASSERT_EQ(menu->selection, 2);
-    sounds.clear();
-    const sf::Vector2f cameraTarget = game->camera.moveTarget;
-
-    left();
-    right();
-    EXPECT_EQ(sounds, (Strings{"UI/Select", "UI/Select"}));
-    EXPECT_FALSE(menu->done);
-    EXPECT_EQ(menu->selection, 2);
-    EXPECT_TRUE(game->settings.musicOn);
-    EXPECT_FALSE(game->settings.fullscreen);
-    EXPECT_FALSE(game->settings.changed);
-    EXPECT_EQ(game->camera.moveTarget, cameraTarget);
+    for (bool withTheBackControl : {false, true}) {
+        select(OptionsMenu::EFFECTS_ROW);
+        left();
+        ASSERT_TRUE(game->options.changed);
+        if (withTheBackControl) {
+            back();
+        } else {
+            select(OptionsMenu::BACK_ROW);
+            confirm();
+        }
+        EXPECT_TRUE(menu->done);
+        menu->done = false;
+        EXPECT_EQ(menu->selection, OptionsMenu::FULLSCREEN_ROW);
+        EXPECT_FALSE(game->options.changed) << "the options were written";
+        EXPECT_FALSE(game->settings.changed);
+        EXPECT_EQ(game->camera.moveTarget, sf::Vector2f(160.f, 0.f));
+    }
 }
 
-TEST_F(OptionsTest, MusicSwitchIsNotMarkedButLeavingSavesIt)
+TEST_F(OptionsTest, TheMouseHighlightsARowAndAClickChangesOrChoosesIt)
 {
-    down();
-    confirm();
-    EXPECT_FALSE(game->settings.musicOn);
-    EXPECT_FALSE(game->settings.changed);
-    {
-        SaveData onDisk(folder);
-        onDisk.load();
-        EXPECT_TRUE(onDisk.musicOn);
-    }
-
-    down();
-    confirm();
+    mouse(100.f, rowMiddle(OptionsMenu::SPEED_ROW), false);
+    EXPECT_EQ(menu->selection, OptionsMenu::SPEED_ROW);
+    EXPECT_EQ(sounds, Strings{"UI/Move"});
+    mouse(100.f, rowMiddle(OptionsMenu::SPEED_ROW), true);
+    EXPECT_EQ(game->options.gameSpeed, 90) << "left of the value lowers it";
+    mouse(250.f, rowMiddle(OptionsMenu::SPEED_ROW), true);
+    EXPECT_EQ(game->options.gameSpeed, 100) << "right of it raises it";
+    mouse(10.f, rowMiddle(OptionsMenu::MUSIC_ROW), true);
+    EXPECT_EQ(menu->selection, OptionsMenu::SPEED_ROW) << "outside the column nothing happens";
+    mouse(160.f, rowMiddle(OptionsMenu::BACK_ROW), true);
     EXPECT_TRUE(menu->done);
-    EXPECT_EQ(menu->selection, 0);
-    EXPECT_EQ(menu->fullscreenButton.getTexture(), menu->fullscreenHoverTexture.texture());
-    EXPECT_EQ(menu->backButton.getTexture(), menu->backTexture.texture());
-    EXPECT_FALSE(game->settings.changed);
-    EXPECT_EQ(game->camera.moveTarget, sf::Vector2f(160.f, 0.f));
-    SaveData onDisk(folder);
-    onDisk.load();
-    EXPECT_FALSE(onDisk.musicOn);
 }
 
 TEST_F(OptionsTest, LayoutFollowsTheSavedWidthWithoutRounding)
 {
     game->settings.windowWidth = 1366;
     game->settings.windowHeight = 768;
+    select(OptionsMenu::MUSIC_ROW);
     frame(0.f, 0.f, 0.f);
-    EXPECT_FLOAT_EQ(menu->layoutScale(), 4.26875f);
-    EXPECT_FLOAT_EQ(menu->fullscreenButton.getScale().x, 4.26875f);
-    EXPECT_FLOAT_EQ(menu->backButton.getPosition().x, 160.f * 4.26875f);
-    EXPECT_FLOAT_EQ(menu->backButton.getPosition().y, 150.f * 4.26875f);
-    // The music row's arrows line up under the fullscreen row's.
-    EXPECT_FLOAT_EQ(menu->leftArrows[1].sprite.getPosition().x, menu->leftArrows[0].sprite.getPosition().x);
-    EXPECT_FLOAT_EQ(menu->rightArrows[1].sprite.getPosition().x, menu->rightArrows[0].sprite.getPosition().x);
+    const float s = 1366.f / 320.f;
+    EXPECT_FLOAT_EQ(menu->layoutScale(), s);
+    EXPECT_FLOAT_EQ(menu->leftArrow.sprite.getScale().x, s);
+    EXPECT_FLOAT_EQ(menu->leftArrow.sprite.getPosition().y, rowMiddle(OptionsMenu::MUSIC_ROW) * s);
+    EXPECT_FLOAT_EQ(menu->leftArrow.sprite.getPosition().x + menu->rightArrow.sprite.getPosition().x, 2.f * 222.f * s)
+        << "the arrows stand either side of the value";
 }
 
 // The menu asks for the switch; the program re-creates the real window and shows the menu
-// again. Switching back and forth must keep a working window, a box that follows the flag, and a
-// layout that follows the new size.
+// again. Switching back and forth must keep a working window and a layout that follows it.
 TEST_F(OptionsDrawing, FullscreenSwitchedManyTimesKeepsAWorkingWindow)
 {
     sf::RenderWindow window(sf::VideoMode(960, 540), "options test");
@@ -175,7 +252,7 @@ TEST_F(OptionsDrawing, FullscreenSwitchedManyTimesKeepsAWorkingWindow)
         EXPECT_TRUE(window.isOpen());
         EXPECT_EQ(window.getSize().x, game->settings.windowWidth);
         EXPECT_EQ(game->canvas->sceneTexture.getSize().x, game->settings.windowWidth);
-        EXPECT_EQ(menu->fullscreenBox.getTexture(), fullscreen ? menu->boxCheckedTexture.texture() : menu->boxTexture.texture());
+        EXPECT_EQ(menu->valueText(OptionsMenu::FULLSCREEN_ROW), fullscreen ? "On" : "Off");
         EXPECT_FLOAT_EQ(menu->layoutScale(), game->settings.windowWidth / 320.f);
         window.clear();
         menu->draw(window);
@@ -183,4 +260,22 @@ TEST_F(OptionsDrawing, FullscreenSwitchedManyTimesKeepsAWorkingWindow)
     }
     EXPECT_EQ(game->settings.windowWidth, 960u);
     EXPECT_TRUE(game->settings.changed);
+}
+
+TEST_F(OptionsDrawing, WindowScaleResizesTheWindowAndTheScene)
+{
+    sf::RenderWindow window(sf::VideoMode(960, 540), "options test", display::WINDOWED_STYLE);
+    select(OptionsMenu::SCALE_ROW);
+    left();
+    ASSERT_EQ(menu->windowScaleAsked, 2u);
+    ASSERT_TRUE(display::resizeWindow(window, *game, menu->windowScaleAsked));
+    EXPECT_EQ(window.getSize(), sf::Vector2u(640, 360));
+    EXPECT_EQ(game->canvas->sceneTexture.getSize(), sf::Vector2u(640, 360));
+    EXPECT_EQ(game->settings.windowWidth, 640u);
+    EXPECT_EQ(menu->valueText(OptionsMenu::SCALE_ROW), "2x");
+    window.clear();
+    menu->draw(window);
+    window.display();
+    ASSERT_TRUE(display::resizeWindow(window, *game, 3));
+    EXPECT_EQ(game->settings.windowHeight, 540u);
 }

@@ -25,7 +25,7 @@ protected:
     void frame(float v, float j = 0.f)
     {
         game->input.vertical.read(v);
-        game->input.jump.read(j);
+        game->input.confirm.read(j);
         menu->update();
     }
     // The press only: after Resume the main loop no longer updates this screen.

@@ -2,10 +2,12 @@
 // what only the program may do (switch the window, quit) coming back as a request.
 #include "test_player_world.h"
 
+#include "menus/ControlsPage.h"
 #include "menus/LeaderboardScreen.h"
 #include "menus/Nursery.h"
 #include "menus/OptionsMenu.h"
 #include "menus/PauseMenu.h"
+#include "menus/QuitDialog.h"
 #include "menus/NullRenderTarget.h"
 #include "menus/ScreenFlow.h"
 #include "menus/TitleMenu.h"
@@ -176,5 +178,100 @@ TEST_F(FlowTest, WithTheOnlineServiceThePanelOpensTheLeaderboardAndTheOverlayPau
     EXPECT_EQ(flow->leaderboard->view, 0);
     frame();
     press(sf::Keyboard::Return);
+    EXPECT_EQ(flow->screen, Screen::Game) << "back to the panel it was opened from";
+    EXPECT_EQ(game().state, SessionState::RunOver);
+}
+
+// Escape goes back one screen from every screen; the quit question takes Escape as "no".
+TEST_F(FlowTest, EscapeGoesBackOneScreen)
+{
+    struct Case {
+        Screen from;
+        Screen to;
+    };
+    const Case cases[] = {
+        {Screen::Title, Screen::QuitConfirm}, {Screen::QuitConfirm, Screen::Title},
+        {Screen::Options, Screen::Title},     {Screen::Controls, Screen::Options},
+        {Screen::Leaderboard, Screen::Title},
+    };
+    for (const Case& c : cases) {
+        game().state = SessionState::Idle;
+        flow->screen = c.from;
+        frame();
+        EXPECT_EQ(press(sf::Keyboard::Escape), ScreenFlow::Request::None);
+        EXPECT_EQ(flow->screen, c.to) << "from screen " << static_cast<int>(c.from);
+    }
+
+    // The nursery leaves once the camera is back at the title.
+    flow->screen = Screen::Nursery;
+    press(sf::Keyboard::Escape);
+    game().camera.update(1.f);
+    frame();
     EXPECT_EQ(flow->screen, Screen::Title);
+
+    // The pause goes back to the run, and the Escape still held does not pause it again.
+    pauseRun(SessionState::Playing);
+    frame({sf::Keyboard::Escape});
+    EXPECT_EQ(flow->screen, Screen::Game);
+    frame({sf::Keyboard::Escape});
+    EXPECT_EQ(flow->screen, Screen::Game);
+    frame();
+    press(sf::Keyboard::Escape);
+    EXPECT_EQ(flow->screen, Screen::Pause);
+}
+
+TEST_F(FlowTest, TheQuitQuestionQuitsOnlyOnYes)
+{
+    game().state = SessionState::Idle;
+    flow->screen = Screen::Title;
+    press(sf::Keyboard::Escape);
+    ASSERT_EQ(flow->screen, Screen::QuitConfirm);
+    EXPECT_EQ(flow->quitDialog->selection, QuitDialog::NO) << "it opens on No";
+    EXPECT_EQ(press(sf::Keyboard::Return), ScreenFlow::Request::None);
+    EXPECT_EQ(flow->screen, Screen::Title);
+
+    press(sf::Keyboard::Escape);
+    press(sf::Keyboard::Up);
+    EXPECT_EQ(press(sf::Keyboard::Return), ScreenFlow::Request::Quit);
+}
+
+TEST_F(FlowTest, OptionsOpenTheControlsPageAndPassTheWindowRequestsOn)
+{
+    game().state = SessionState::Idle;
+    flow->screen = Screen::Options;
+    flow->options->selection = OptionsMenu::CONTROLS_ROW;
+    press(sf::Keyboard::Return);
+    EXPECT_EQ(flow->screen, Screen::Controls);
+    press(sf::Keyboard::Escape);
+    EXPECT_EQ(flow->screen, Screen::Options);
+
+    flow->options->selection = OptionsMenu::SCALE_ROW;
+    EXPECT_EQ(frame({sf::Keyboard::Right}), ScreenFlow::Request::ResizeWindow);
+    EXPECT_EQ(flow->requestedWindowScale, 4u);
+    frame();
+    flow->options->selection = OptionsMenu::VSYNC_ROW;
+    EXPECT_EQ(frame({sf::Keyboard::Left}), ScreenFlow::Request::ApplyVerticalSync);
+    EXPECT_FALSE(game().options.verticalSync);
+}
+
+// The prompts name the bound key, or the pad's button once a pad was used, and follow a rebinding.
+TEST_F(FlowTest, PromptsNameTheBoundKeyOrButtonAndFollowRebinding)
+{
+    game().state = SessionState::Idle;
+    flow->screen = Screen::Title;
+    EXPECT_EQ(flow->promptLine(), "Return confirm    Escape back");
+    game().options.bindKey(Action::Confirm, sf::Keyboard::E);
+    EXPECT_EQ(flow->promptLine(), "E confirm    Escape back");
+    game().input.padUsedLast = true;
+    EXPECT_EQ(flow->promptLine(), buttonName(game().options.binding(Action::Confirm).buttons.front()) + " confirm    " +
+                                      buttonName(game().options.binding(Action::Back).buttons.front()) + " back");
+    game().input.padUsedLast = false;
+
+    flow->screen = Screen::Game;
+    game().state = SessionState::Playing;
+    game().runTime = 1.f;
+    game().options.bindKey(Action::Jump, sf::Keyboard::K);
+    EXPECT_EQ(flow->promptLine(), "Left/Right run    K jump    Down drill");
+    game().runTime = ScreenFlow::RUN_PROMPT_TIME;
+    EXPECT_EQ(flow->promptLine(), "") << "only the opening seconds";
 }

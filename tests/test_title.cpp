@@ -78,13 +78,13 @@ TEST_F(TitleTest, ModeSelectorOnlyOnceUnlockedAndStartFollowsIt)
     EXPECT_TRUE(plays(menu->modeIcon, "hud/menuanim/ico_mode_hard_select"));
 
     menu->selection = TitleMenu::Start;
-    push(*menu, game().input.jump, 1.f);
+    push(*menu, game().input.confirm, 1.f);
     EXPECT_EQ(menu->choice, TitleChoice::StartHard);
 
     menu->choice = TitleChoice::None;
     push(*menu, game().input.horizontal, -1.f);
     EXPECT_FALSE(menu->hard);
-    push(*menu, game().input.jump, 1.f);
+    push(*menu, game().input.confirm, 1.f);
     EXPECT_EQ(menu->choice, TitleChoice::StartNormal);
 }
 
@@ -111,7 +111,7 @@ TEST_F(TitleTest, ChoicesAndTheirCameraMoves)
         game().camera.moveTarget = {0.f, 0.f};
         auto menu = makeMenu();
         menu->selection = c.selection;
-        push(*menu, game().input.jump, 1.f);
+        push(*menu, game().input.confirm, 1.f);
         EXPECT_EQ(menu->choice, c.choice) << "selection " << c.selection;
         EXPECT_EQ(game().camera.moveTarget, c.target) << "selection " << c.selection;
     }

@@ -1,0 +1,70 @@
+#pragma once
+// What the text menus (options, controls, the quit question) share: a column of rows in logical
+// 320 x 180 pixels drawn at the window's scale, in the game's font, with the highlighted row on a
+// bar. The rows' areas come from the numbers alone, so a session without a window (which cannot
+// measure text) still knows where the mouse points.
+#include <SFML/Graphics.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace menutext {
+constexpr float LOGICAL_WIDTH = 320.f;
+constexpr float TEXT_SIZE = 8.f;       // logical pixels of a row's letters
+constexpr float HEADING_SIZE = 12.f;
+const sf::Color TEXT(232, 236, 240);
+const sf::Color DIM(148, 156, 170);
+const sf::Color HIGHLIGHT(255, 205, 117);       // the palette's yellow
+const sf::Color BAR(41, 54, 111, 235);          // navy, the highlighted row
+const sf::Color PANEL(26, 28, 44, 200);         // the deep outline colour, see-through
+const sf::Color PANEL_EDGE(142, 209, 219, 255);  // light blue, as the save notice
+
+// A column of equal rows.
+struct Rows {
+    float left, width, top, step;
+    int count;
+    sf::FloatRect rect(int row, float s) const { return {left * s, (top + step * row) * s, width * s, step * s}; }
+    // The row under `point` (window pixels), or -1.
+    int at(sf::Vector2f point, float s) const
+    {
+        for (int row = 0; row < count; ++row)
+            if (rect(row, s).contains(point))
+                return row;
+        return -1;
+    }
+};
+
+// Sets `text` to `value` in `font` at logical `size`, placed with its left (align 0), middle (0.5)
+// or right (1) at `x` and its middle at `y` (window pixels). Measures: only with a window.
+inline void place(sf::Text& text, const sf::Font& font, const std::string& value, float size, float s,
+                  sf::Vector2f at, float align, sf::Color colour)
+{
+    text.setFont(font);
+    text.setString(sf::String::fromUtf8(value.begin(), value.end()));
+    text.setCharacterSize(static_cast<unsigned>(size * s + 0.5f));
+    text.setFillColor(colour);
+    const sf::FloatRect bounds = text.getLocalBounds();
+    text.setOrigin(bounds.left + bounds.width * align, bounds.top + bounds.height * 0.5f);
+    text.setPosition(std::round(at.x), std::round(at.y));
+}
+
+// The panel behind a column of rows, with a one-pixel (scaled) edge.
+inline void drawPanel(sf::RenderTarget& target, sf::FloatRect area, float s)
+{
+    sf::RectangleShape panel({area.width, area.height});
+    panel.setPosition(area.left, area.top);
+    panel.setFillColor(PANEL);
+    panel.setOutlineColor(PANEL_EDGE);
+    panel.setOutlineThickness(std::max(1.f, std::floor(s * 0.5f)));
+    target.draw(panel);
+}
+
+inline void drawBar(sf::RenderTarget& target, sf::FloatRect area)
+{
+    sf::RectangleShape bar({area.width, area.height});
+    bar.setPosition(area.left, area.top);
+    bar.setFillColor(BAR);
+    target.draw(bar);
+}
+} // namespace menutext
