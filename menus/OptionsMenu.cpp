@@ -147,15 +147,8 @@ void OptionsMenu::choose(bool fromSide)
         fullscreenAsked = true;
         break;
     case MUSIC_ROW:
-        // Not marked as changed: the music switch is kept by the save on leaving this screen.
-        settings.musicOn = !settings.musicOn;
+        session->setVolumes(settings.musicOn ? 0 : Options::DEFAULT_MUSIC_VOLUME, session->options.effectsVolume);
         showBoxes();
-        if (session->audio) {
-            if (settings.musicOn)
-                session->audio->startMusic();
-            else
-                session->audio->stopMusic();
-        }
         break;
     case BACK_ROW:
         if (fromSide)
@@ -164,6 +157,7 @@ void OptionsMenu::choose(bool fromSide)
         session->camera.moveTo(TITLE_VIEW_OFFSET, TITLE_VIEW_ANGLE, {});
         settings.changed = true;
         settings.save();
+        session->options.save();
         selection = FULLSCREEN_ROW;
         // The next visit starts on Fullscreen, so it is the highlighted button again.
         showSelection();

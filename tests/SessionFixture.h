@@ -101,6 +101,9 @@ protected:
         game->randomness() = Randomness{};
         game->settings.resetToDefaults();
         game->settings.changed = false;
+        game->options = Options(game->settings.folder);
+        if (game->audio)
+            game->audio->setVolumes(game->options.musicVolume, game->options.effectsVolume);
         game->resetCamera();
         for (Control* control : {&game->input.horizontal, &game->input.vertical, &game->input.jump, &game->input.action})
             *control = Control{};

@@ -119,12 +119,12 @@ TEST_F(OptionsTest, SidePushesOnBackOnlyPlaySelect)
     EXPECT_EQ(game->camera.moveTarget, cameraTarget);
 }
 
-TEST_F(OptionsTest, MusicSwitchIsNotMarkedButLeavingSavesIt)
+TEST_F(OptionsTest, MusicSwitchIsSavedOnLeaving)
 {
     down();
     confirm();
     EXPECT_FALSE(game->settings.musicOn);
-    EXPECT_FALSE(game->settings.changed);
+    EXPECT_EQ(game->options.musicVolume, 0);
     {
         SaveData onDisk(folder);
         onDisk.load();
