@@ -41,8 +41,7 @@ EventDescription::EventDescription(System& owner, EventDef definition) : system(
                     mask |= 1u << i;
             driveLayers.push_back(mask);
         }
-    const auto bus = system.buses.find(def.bus);
-    busVolume = bus == system.buses.end() ? 1.f : bus->second;
+    busVolume = system.busVolume(def.bus);
 }
 
 Result EventDescription::isOneshot(bool* oneshot) const
@@ -436,11 +435,7 @@ Result System::loadBankFile(const std::string& path)
         buses[name] = std::max(0.f, volume);
     if (bank.masterVolume >= 0.f)
         mix->setMasterGain(bank.masterVolume);
-    // Descriptions already made keep following the bus table.
-    for (auto& [p, d] : events) {
-        const auto bus = buses.find(d->def.bus);
-        d->busVolume = bus == buses.end() ? 1.f : bus->second;
-    }
+    refreshBusVolumes();
     for (auto& ev : bank.events) {
         const std::string eventPath = ev.path;
         if (events.count(eventPath)) {
@@ -542,6 +537,26 @@ void System::flush()
 {
     mix->post(commands);
     commands.clear();
+}
+
+float System::busVolume(const std::string& bus) const
+{
+    const auto mixed = buses.find(bus);
+    const auto chosen = playerLevels.find(bus);
+    return (mixed == buses.end() ? 1.f : mixed->second) * (chosen == playerLevels.end() ? 1.f : chosen->second);
+}
+
+void System::refreshBusVolumes()
+{
+    // Descriptions already made, and so their playing sounds, follow the table at the next update.
+    for (auto& [path, description] : events)
+        description->busVolume = busVolume(description->def.bus);
+}
+
+void System::setPlayerLevel(const std::string& bus, float level)
+{
+    playerLevels[bus] = std::clamp(level, 0.f, 1.f);
+    refreshBusVolumes();
 }
 
 void System::publishTargets()

@@ -117,6 +117,8 @@ public:
     bool hasFreeVoice() const;
     bool hasDevice() const { return deviceRunning; }
     Mixer& mixer() { return *mix; }
+    // The player's level for a bus ("music", "sfx"), 0 to 1, over the level the banks give it.
+    void setPlayerLevel(const std::string& bus, float level);
 
 private:
     friend class EventDescription;
@@ -137,6 +139,8 @@ private:
     void queue(const VoiceCommand& command) { commands.push_back(command); }
     void flush();
     void publishTargets();
+    float busVolume(const std::string& bus) const;
+    void refreshBusVolumes();
 
     bool initialized = false;
     OutputMode outputMode = OutputMode::Device;
@@ -146,6 +150,7 @@ private:
     SampleStore sampleStore;
     std::map<std::string, std::unique_ptr<EventDescription>> events;
     std::map<std::string, float> buses;
+    std::map<std::string, float> playerLevels;
     std::vector<std::string> loadedBanks;
     std::vector<std::unique_ptr<EventInstance>> instances;
     std::array<Slot, MAX_VOICES> slots{};

@@ -106,6 +106,14 @@ SessionAudio::Instance* SessionAudio::startLooped(const std::string& name, const
     return instance;
 }
 
+void SessionAudio::setVolumes(int music, int effects)
+{
+    constexpr float PERCENT = 100.f;
+    studio->setPlayerLevel("music", static_cast<float>(music) / PERCENT);
+    studio->setPlayerLevel("sfx", static_cast<float>(effects) / PERCENT);
+    studio->setPlayerLevel("ui", static_cast<float>(effects) / PERCENT);
+}
+
 void SessionAudio::startMusic()
 {
     if (!musicOn)

@@ -38,6 +38,8 @@ public:
     Instance* startLooped(const std::string& name, const std::string& parameterName, float value,
                           Instance* previous);
 
+    // The player's volumes, 0 to 100: the music's and every other sound's.
+    void setVolumes(int music, int effects);
     void startMusic();
     void stopMusic();                 // fades out; the instance stays
     void setMusicParameter(const std::string& name, float value);

@@ -215,11 +215,10 @@ void OptionsMenu::change(int32_t row, int step)
         fullscreenAsked = true;
         break;
     case MUSIC_ROW:
-        options.musicVolume = volume(options.musicVolume);
-        applyMusic();
+        session->setVolumes(volume(options.musicVolume), options.effectsVolume);
         break;
     case EFFECTS_ROW:
-        options.effectsVolume = volume(options.effectsVolume);
+        session->setVolumes(options.musicVolume, volume(options.effectsVolume));
         break;
     case SHAKE_ROW:
         options.screenShake = !options.screenShake;
@@ -254,19 +253,6 @@ void OptionsMenu::change(int32_t row, int step)
     options.changed = true;
     // The effects sample tells how loud they now are; the other rows click.
     playSound("UI/Select");
-}
-
-void OptionsMenu::applyMusic()
-{
-    SaveData& settings = session->settings;
-    const bool on = session->options.musicVolume > 0;
-    if (session->audio) {
-        if (on && !settings.musicOn)
-            session->audio->startMusic();
-        else if (!on && settings.musicOn)
-            session->audio->stopMusic();
-    }
-    settings.musicOn = on;  // the save's flag follows, for a version that reads only the flag
 }
 
 void OptionsMenu::leave()

@@ -69,7 +69,6 @@ private:
     void sidePushes(float dt);
     void layOut();
     void playSound(const std::string& name);
-    void applyMusic();
 
     float repeatTimer = 0.f;
     int heldSide = 0;

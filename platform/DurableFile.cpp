@@ -78,6 +78,18 @@ bool writeFileDurably(const std::string& path, std::string_view bytes, std::stri
     return true;
 }
 
+std::string setDamagedFileAside(const std::string& path)
+{
+    constexpr int MAX_SET_ASIDE = 99;
+    std::string aside = path + ".bad";
+    std::error_code error;
+    for (int n = 2; fs::exists(fs::symlink_status(aside, error)) && n <= MAX_SET_ASIDE; ++n)
+        aside = path + ".bad." + std::to_string(n);
+    if (fs::exists(fs::symlink_status(aside, error)) || std::rename(path.c_str(), aside.c_str()) != 0)
+        return "";
+    return aside;
+}
+
 void removeStaleTemporaries(const std::string& path)
 {
     const fs::path target(path);

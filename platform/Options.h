@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,10 @@ struct Options {
     void resetBindings() { bindings = defaultBindings(); changed = true; }
     static std::array<Binding, ACTION_COUNT> defaultBindings();
 
-    // Keys of the file this version does not know, written back as they were.
-    nlohmann::json unknown = nlohmann::json::object();
+private:
+    // The file as last read or written: what this version does not know is written back as it was.
+    nlohmann::json document = nlohmann::json::object();
+    // Cleared when the file exists but could not be read: it is then left as it is.
+    bool writable = true;
+    std::set<std::string> reportedFailures;
 };

@@ -42,9 +42,6 @@ constexpr uint8_t FLAG_BESTIARY_ALERT = 1;
 constexpr uint8_t FLAG_NEW_ALERT = 2;
 constexpr uint8_t FLAG_MUSIC_ON = 4;
 
-// Damaged files kept beside the save before the oldest one would be overwritten.
-constexpr int MAX_SET_ASIDE = 99;
-
 bool validWindowSide(uint32_t side)
 {
     return side != 0 && side <= SaveData::MAX_WINDOW_SIDE;
@@ -132,13 +129,8 @@ void SaveData::refuseUnreadable(const std::string& reason)
 
 void SaveData::setDamagedFileAside(std::uintmax_t size)
 {
-    // Never over an earlier damaged file: each one may still hold someone's progress.
-    const std::string file = path();
-    std::string aside = file + ".bad";
-    std::error_code error;
-    for (int n = 2; fs::exists(fs::symlink_status(aside, error)) && n <= MAX_SET_ASIDE; ++n)
-        aside = file + ".bad." + std::to_string(n);
-    if (fs::exists(fs::symlink_status(aside, error)) || std::rename(file.c_str(), aside.c_str()) != 0) {
+    const std::string aside = ::setDamagedFileAside(path());
+    if (aside.empty()) {
         refuseUnreadable("it isn't the right size, " + std::to_string(size) + " bytes, and couldn't be set aside");
         return;
     }

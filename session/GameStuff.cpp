@@ -61,6 +61,10 @@ GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), ca
             stats->unlockAchievement(id);
     };
     settings.load();
+    options.folder = settings.folder;
+    options.load(settings.musicOn);
+    input.options = &options;  // the keyboard reads the player's bindings
+    keepMusicFlag();
 
     stats = std::make_unique<GameStats>(online);
     if (onlineAvailable())
@@ -69,6 +73,7 @@ GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), ca
     mode = std::make_unique<GameMode>(this);
     snapshotMode();
     audio = std::make_unique<SessionAudio>(state, settings.musicOn);
+    audio->setVolumes(options.musicVolume, options.effectsVolume);
 
     assets.textures = setup.drawing;
     assets.loadFallbackOrExit();
@@ -126,6 +131,8 @@ GameStuff::~GameStuff()
     objects.clear();
     if (settings.changed)
         settings.save();
+    if (options.changed)
+        options.save();
     camera.onArrive = nullptr;
     // The session's own objects outlive this body: they must not reach back into it.
     for (Thing* own : {&cloudLayerA, &cloudLayerB, &planet})
@@ -140,6 +147,36 @@ GameStuff::~GameStuff()
 }
 
 bool GameStuff::onlineAvailable() const { return online && online->isRunning(); }
+
+void GameStuff::keepMusicFlag()
+{
+    // The save's music flag is kept for older copies of the game that read only the save.
+    const bool on = options.musicVolume > 0;
+    if (settings.musicOn != on) {
+        settings.musicOn = on;
+        settings.changed = true;
+    }
+}
+
+void GameStuff::setVolumes(int music, int effects)
+{
+    music = std::clamp(music, 0, 100);
+    effects = std::clamp(effects, 0, 100);
+    if (music == options.musicVolume && effects == options.effectsVolume)
+        return;
+    const bool wasOn = settings.musicOn;
+    options.musicVolume = music;
+    options.effectsVolume = effects;
+    options.changed = true;
+    keepMusicFlag();
+    if (!audio)
+        return;
+    audio->setVolumes(music, effects);
+    if (settings.musicOn && !wasOn)
+        audio->startMusic();
+    else if (!settings.musicOn && wasOn)
+        audio->stopMusic();
+}
 
 const Animation* GameStuff::findAnimation(const std::string& name) const { return assets.find(name, hardMode); }
 

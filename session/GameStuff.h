@@ -7,6 +7,7 @@
 #include "session/InputState.h"
 #include "assets/TextureStore.h"
 #include "platform/OnlineService.h"
+#include "platform/Options.h"
 #include "platform/SaveData.h"
 #include "session/GameOverPanel.h"
 #include "session/Hud.h"
@@ -61,6 +62,8 @@ public:
     void startRun(bool hard);
     // The online service started: achievements and the leaderboard are there.
     bool onlineAvailable() const;
+    // The player's volumes (0 to 100; a music volume of 0 is music off), heard at once.
+    void setVolumes(int music, int effects);
 
     // ---- What world objects and the wave rules read and ask (see world/Session.h) ----
     float planetRadius() const override { return hardMode ? HARD_PLANET_RADIUS : NORMAL_PLANET_RADIUS; }
@@ -166,12 +169,14 @@ public:
     // ---- Audio, persistence, platform, input, camera ----
     std::unique_ptr<SessionAudio> audio;
     SaveData settings;
+    Options options;  // the player's settings and bindings (settings.json beside the save)
     std::unique_ptr<GameStats> stats;
     Camera camera;
     InputState input;
     OnlineService* online = nullptr;
 
 private:
+    void keepMusicFlag();
     void runGameOverSteps(float dt, bool& endFrame);
     void updateObjects(float dt);
     void snapshotMode();

@@ -101,6 +101,9 @@ protected:
         game->randomness() = Randomness{};
         game->settings.resetToDefaults();
         game->settings.changed = false;
+        game->options = Options(game->settings.folder);
+        if (game->audio)
+            game->audio->setVolumes(game->options.musicVolume, game->options.effectsVolume);
         game->resetCamera();
         for (Control* control : {&game->input.horizontal, &game->input.vertical, &game->input.jump, &game->input.action,
                                  &game->input.pause, &game->input.confirm, &game->input.back})
@@ -108,7 +111,6 @@ protected:
         game->input.pointer = Pointer{};
         game->input.padUsedLast = false;
         game->input.forgetTaps();
-        game->options = Options(game->options.folder);
         game->input.devices = InputDevices::none();
     }
     void TearDown() override

@@ -351,3 +351,27 @@ TEST_F(SessionSound, LevelsOfABusySceneStayCleanAndEffectsCutThrough)
     EXPECT_GT(musicRms, -30.f);               // the music is there
     EXPECT_GT(burstRms - musicRms, 4.f);      // and the effects rise well above it
 }
+
+// The player's volumes scale the music and the effects apart, at once, on sounds already playing.
+TEST_F(SessionSound, VolumesScaleMusicAndEffectsApart)
+{
+    make(true);
+    state = SessionState::Playing;
+    const auto level = [&](int music, int effects, bool withJump) {
+        audio->setVolumes(music, effects);
+        play(0.05f);  // the next update takes the new levels; the mixer glides to them
+        if (withJump)
+            audio->playOneShot("Player/Jump");
+        return rmsOf(play(0.3f, true));
+    };
+    play(1.f);  // the music is under way
+    const float full = level(100, 100, false);
+    EXPECT_GT(full, 0.005f);
+    EXPECT_NEAR(level(50, 100, false) / full, 0.5f, 0.1f);
+    EXPECT_LT(level(0, 100, false), 1e-4f);
+
+    const float jump = level(0, 100, true);
+    EXPECT_GT(jump, 0.005f);
+    EXPECT_LT(level(0, 0, true), 1e-4f);
+    EXPECT_NEAR(level(0, 25, true) / jump, 0.25f, 0.08f);
+}

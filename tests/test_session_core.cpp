@@ -181,3 +181,19 @@ TEST_F(SessionTest, SkyHasCloudsAndOneMoonAndThousandsOfObjectsStillUpdate)
     game->update(3.f);
     EXPECT_LT(game->objects.size(), 100u);
 }
+
+// The music volume decides the save's music flag; leaving it at 0 is music off.
+TEST_F(SessionTest, MusicVolumeKeepsTheSavesMusicFlag)
+{
+    game->settings.musicOn = true;
+    game->options.musicVolume = 80;
+    game->setVolumes(0, 40);
+    EXPECT_FALSE(game->settings.musicOn);
+    EXPECT_TRUE(game->settings.changed);
+    EXPECT_TRUE(game->options.changed);
+    EXPECT_EQ(game->options.effectsVolume, 40);
+    game->setVolumes(150, -3);  // clamped
+    EXPECT_TRUE(game->settings.musicOn);
+    EXPECT_EQ(game->options.musicVolume, 100);
+    EXPECT_EQ(game->options.effectsVolume, 0);
+}
