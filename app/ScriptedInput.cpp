@@ -1,7 +1,10 @@
 #include "app/ScriptedInput.h"
 
+#include "platform/Options.h"
+
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -57,10 +60,14 @@ bool ScriptedInput::parse(std::istream& in, std::string& error)
         }
         bool ok = true;
         if (verb == "press" || verb == "release") {
-            ok = static_cast<bool>(words >> what) && keyNames().count(what);
+            // The few names scripts always used, then any key as the controls page names it.
+            std::optional<sf::Keyboard::Key> key;
+            if (words >> what)
+                key = keyNames().count(what) ? std::optional(keyNames().at(what)) : keyFromName(what);
+            ok = key.has_value();
             if (ok) {
                 e.type = verb == "press" ? Event::KeyDown : Event::KeyUp;
-                e.code = keyNames().at(what);
+                e.code = *key;
             }
         } else if (verb == "button") {
             ok = static_cast<bool>(words >> e.code >> what) && e.code >= 0 && e.code < 32 && (what == "down" || what == "up");

@@ -79,7 +79,7 @@ TEST(ScriptedInputFormat, EventsApplyByFrameThroughTheDeviceAnswers)
 
 TEST(ScriptedInputFormat, BadLinesNameTheLine)
 {
-    for (const char* text : {"x press Z\n", "1 press Q\n", "1 button 40 down\n", "1 axis X 500\n", "1 jump\n",
+    for (const char* text : {"x press Z\n", "1 press Qq\n", "1 button 40 down\n", "1 axis X 500\n", "1 jump\n",
                              "1 press Z extra\n"}) {
         std::istringstream script(std::string("# ok\n") + text);
         ScriptedInput input;

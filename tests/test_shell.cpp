@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -183,4 +184,25 @@ TEST_F(ShellTest, ARunThatEndsShowsUpInTheGlobalLeaderboard)
     sf::Image shot;
     ASSERT_TRUE(shot.loadFromFile(options.screenshot));
     EXPECT_EQ(shot.getSize(), sf::Vector2u(960, 540));
+}
+
+// The player's bindings come from settings.json: with jump rebound to K, a press of K jumps and
+// Z (jump's key before) no longer does.
+TEST_F(ShellTest, AReboundJumpKeyJumps)
+{
+    fs::create_directories(root / "save");
+    std::ofstream(root / "save" / "settings.json") << R"({"bindings": {"jump": {"keys": ["K"], "buttons": ["a"]}}})";
+    start("10 press Return\n12 release Return\n"
+          "200 press Return\n202 release Return\n"
+          "560 press Z\n566 release Z\n"
+          "600 press K\n606 release K\n");
+    runUntil(555);
+    ASSERT_EQ(shell->game->state, SessionState::Playing);
+    Player* player = shell->game->findPlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->moveState, Player::Grounded);
+    runUntil(566);
+    EXPECT_EQ(player->moveState, Player::Grounded) << "Z is no longer jump";
+    runUntil(604);
+    EXPECT_EQ(player->moveState, Player::Rising);
 }
