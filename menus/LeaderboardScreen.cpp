@@ -109,11 +109,15 @@ void LeaderboardScreen::update(float dt)
 
     const InputState& in = game->input;
     const float hc = in.horizontal.change, hv = in.horizontal.value;
-    if (hc > SIDE_CHANGE && hv > SIDE_VALUE) {
+    // A click on an arrow flips the view; anywhere else it leaves, as confirm does.
+    const Pointer& pointer = in.pointer;
+    const bool clickLeft = pointer.clicked && arrowLeft.sprite.getGlobalBounds().contains(pointer.position);
+    const bool clickRight = pointer.clicked && arrowRight.sprite.getGlobalBounds().contains(pointer.position);
+    if ((hc > SIDE_CHANGE && hv > SIDE_VALUE) || clickLeft) {
         playSound("UI/Move");
         ++view;
         restartAnimation(arrowLeft);
-    } else if (hc < -SIDE_CHANGE && hv < -SIDE_VALUE) {
+    } else if ((hc < -SIDE_CHANGE && hv < -SIDE_VALUE) || clickRight) {
         --view;
         restartAnimation(arrowRight);
     }
@@ -124,7 +128,8 @@ void LeaderboardScreen::update(float dt)
     show(title, titleTextures[view], true);
     title.setOrigin(titleTextures[view].getSize().x * 0.5f, 0.f);
 
-    if (in.confirm.change > CONFIRM_CHANGE || in.back.pressed()) {
+    const bool clickElsewhere = pointer.clicked && !clickLeft && !clickRight;
+    if (in.confirm.change > CONFIRM_CHANGE || in.back.pressed() || clickElsewhere) {
         playSound("UI/Select");
         game->camera.moveTo(TITLE_VIEW_OFFSET, TITLE_VIEW_ANGLE, {});
         leaving = true;

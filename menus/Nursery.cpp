@@ -201,7 +201,15 @@ void Nursery::turnPage(bool left)
 void Nursery::update(float dt)
 {
     const InputState& in = session->input;
-    if (in.confirm.change > CONFIRM_CHANGE || in.back.pressed()) {
+    const Pointer& pointer = in.pointer;
+    const bool clickedBack = pointer.clicked && back.getGlobalBounds().contains(pointer.position);
+    if (pointer.clicked && !clickedBack) {
+        if (leftArrow.sprite.getGlobalBounds().contains(pointer.position))
+            turnPage(true);
+        else if (rightArrow.sprite.getGlobalBounds().contains(pointer.position))
+            turnPage(false);
+    }
+    if (in.confirm.change > CONFIRM_CHANGE || in.back.pressed() || clickedBack) {
         playSound("UI/Select");
         session->camera.moveTo(TITLE_VIEW_OFFSET, TITLE_VIEW_ANGLE, [this] { done = true; });
         return;

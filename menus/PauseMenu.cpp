@@ -92,6 +92,24 @@ void PauseMenu::update()
         resumeState = session->state;
     session->state = SessionState::Idle;
 
+    const Pointer& pointer = session->input.pointer;
+    if (pointer.moved || pointer.clicked) {
+        const sf::Sprite* buttons[] = {&resumeButton, &menuButton, &quitButton};
+        for (int32_t button = 0; button < CHOICE_COUNT; ++button) {
+            if (!buttons[button]->getGlobalBounds().contains(pointer.position))
+                continue;
+            if (button != selection) {
+                selection = button;
+                playSound("UI/Move");
+                showSelection();
+            }
+            if (pointer.clicked) {
+                confirmSelection();
+                return;
+            }
+        }
+    }
+
     const Control& vertical = session->input.vertical;
     // Only a push that leaves the rest position in this very frame moves the selection.
     if (std::fabs(vertical.change) > MOVE_CHANGE && vertical.value == vertical.change) {
@@ -105,8 +123,12 @@ void PauseMenu::update()
         return;
     }
 
-    if (session->input.confirm.change <= CONFIRM_CHANGE)
-        return;
+    if (session->input.confirm.change > CONFIRM_CHANGE)
+        confirmSelection();
+}
+
+void PauseMenu::confirmSelection()
+{
     if (session->audio)
         session->audio->cuePauseSound();
     playSound("UI/Select");

@@ -47,5 +47,6 @@ public:
 
 private:
     void showSelection();
+    void confirmSelection();
     void playSound(const std::string& name);
 };

@@ -119,9 +119,38 @@ void TitleMenu::update(float dt)
     modeSelector(dt);
 }
 
+bool TitleMenu::pointWithMouse()
+{
+    const Pointer& pointer = game->input.pointer;
+    if (!pointer.moved && !pointer.clicked)
+        return false;
+    const sf::Sprite* column[] = {&start, &leaderboard, &nursery, &options, &quit};
+    for (int32_t button = 0; button < BUTTON_COUNT; ++button) {
+        if (!column[button]->getGlobalBounds().contains(pointer.position))
+            continue;
+        if (button == NurseryButton && nurseryLocked()) {
+            if (pointer.clicked)
+                refuseNursery();
+            return pointer.clicked;
+        }
+        if (button != selection) {
+            selection = button;
+            game->audio->playOneShot("UI/Move", "", 0.f, true);
+        }
+        if (pointer.clicked) {
+            game->audio->playOneShot("UI/Select", "", 0.f, true);
+            confirm();
+        }
+        return pointer.clicked;
+    }
+    return false;
+}
+
 void TitleMenu::navigate()
 {
     const InputState& input = game->input;
+    if (pointWithMouse())
+        return;
     if (input.vertical.change > PUSH_CHANGE && input.vertical.value > PUSH_VALUE) {
         game->audio->playOneShot("UI/Move", "", 0.f, true);
         selection = selection == Start ? QuitButton : selection - 1;

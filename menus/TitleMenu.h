@@ -56,6 +56,8 @@ public:
 
 private:
     void navigate();
+    // Hover highlights a button, a click chooses it; true when the click chose.
+    bool pointWithMouse();
     void confirm();
     void layOut(float dt);
     void modeSelector(float dt);

@@ -111,3 +111,25 @@ TEST_F(PauseTest, PauseUsesWholeStepsButOptionsDoNot)
     OptionsMenu options(1366, 768, game);
     EXPECT_FLOAT_EQ(options.layoutScale(), 4.26875f);
 }
+
+namespace {
+class PauseDrawing : public PauseTest {
+protected:
+    bool drawsTheSession() const override { return true; }
+};
+}
+
+TEST_F(PauseDrawing, HoverHighlightsAndAClickChooses)
+{
+    const auto pointAt = [&](const sf::Sprite& button, bool click) {
+        const sf::FloatRect bounds = button.getGlobalBounds();
+        game->input.pointer = Pointer{{bounds.left + bounds.width * 0.5f, bounds.top + 2.f}, true, click};
+        menu->update();
+        game->input.pointer = Pointer{};
+    };
+    pointAt(menu->quitButton, false);
+    EXPECT_EQ(menu->selection, PauseMenu::QUIT);
+    EXPECT_EQ(menu->choice, PauseMenu::NO_CHOICE);
+    pointAt(menu->menuButton, true);
+    EXPECT_EQ(menu->choice, PauseMenu::MENU);
+}

@@ -142,3 +142,26 @@ TEST_F(TitleDrawing, LayoutFollowsTheTargetSize)
     EXPECT_FLOAT_EQ(menu->leaderboard.getPosition().y, menu->start.getPosition().y + startHeight * s);
     menu->draw();  // draws without a window of its own
 }
+
+// The mouse: hovering a button highlights it, a click chooses it, and the locked nursery refuses.
+TEST_F(TitleDrawing, HoverHighlightsAndAClickChooses)
+{
+    auto menu = makeMenu();
+    menu->update(0.f);  // laid out
+    const auto pointAt = [&](const sf::Sprite& button, bool click) {
+        const sf::FloatRect bounds = button.getGlobalBounds();
+        game().input.pointer = Pointer{{bounds.left + bounds.width * 0.5f, bounds.top + bounds.height * 0.5f}, true, click};
+        menu->update(0.f);
+        game().input.pointer = Pointer{};
+    };
+    pointAt(menu->options, false);
+    EXPECT_EQ(menu->selection, TitleMenu::OptionsButton);
+    EXPECT_EQ(menu->choice, TitleChoice::None);
+    pointAt(menu->nursery, true);
+    EXPECT_EQ(menu->selection, TitleMenu::OptionsButton) << "the locked nursery takes no highlight";
+    EXPECT_TRUE(plays(menu->lock, "hud/menuanim/ico_lock_nah"));
+    pointAt(menu->leaderboard, true);
+    EXPECT_EQ(menu->selection, TitleMenu::LeaderboardButton);
+    pointAt(menu->start, true);
+    EXPECT_EQ(menu->choice, TitleChoice::StartNormal);
+}
