@@ -13,7 +13,7 @@ constexpr size_t KEYS_SHOWN = 3;  // more would run into the buttons' column
 constexpr float MOVE_CHANGE = 0.1f, MOVE_VALUE = 0.3f;
 
 const char* const LABELS[ACTION_COUNT] = {
-    "Run left", "Run right", "Menu up", "Menu down", "Jump", "Drill", "Pause", "Confirm", "Back",
+    "Run left", "Run right", "Menu up", "Menu down", "Jump", "Drill", "Pause", "Menu confirm", "Menu back",
 };
 
 template <class T, class Name>
@@ -50,7 +50,7 @@ std::string ControlsPage::keysText(Action action) const
 
 std::string ControlsPage::buttonsText(Action action) const
 {
-    return joined(session->options.binding(action).buttons, KEYS_SHOWN, [](PadButton b) { return buttonName(b); });
+    return joined(session->options.binding(action).buttons, KEYS_SHOWN, [](PadButton b) { return menutext::padButtonLabel(b); });
 }
 
 void ControlsPage::update(float)

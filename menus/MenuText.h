@@ -3,6 +3,8 @@
 // 320 x 180 pixels drawn at the window's scale, in the game's font, with the highlighted row on a
 // bar. The rows' areas come from the numbers alone, so a session without a window (which cannot
 // measure text) still knows where the mouse points.
+#include "platform/Options.h"
+
 #include <SFML/Graphics.hpp>
 
 #include <algorithm>
@@ -19,6 +21,19 @@ const sf::Color HIGHLIGHT(255, 205, 117);       // the palette's yellow
 const sf::Color BAR(41, 54, 111, 235);          // navy, the highlighted row
 const sf::Color PANEL(26, 28, 44, 200);         // the deep outline colour, see-through
 const sf::Color PANEL_EDGE(142, 209, 219, 255);  // light blue, as the save notice
+
+// What the menus call a controller button (SDL's game-controller numbering, as the options
+// keep it): the face letters and the names printed on common pads; others by their file name.
+inline std::string padButtonLabel(int button)
+{
+    static const char* const LABELS[] = {
+        "A", "B", "X", "Y", "Back", "Guide", "Start", "Left stick", "Right stick", "LB", "RB",
+        "D-pad up", "D-pad down", "D-pad left", "D-pad right",
+    };
+    if (button >= 0 && button < static_cast<int>(sizeof LABELS / sizeof *LABELS))
+        return LABELS[button];
+    return buttonName(button);
+}
 
 // A column of equal rows.
 struct Rows {

@@ -173,7 +173,7 @@ std::string ScreenFlow::promptName(const Options& options, Action action, bool p
 {
     const Binding& binding = options.binding(action);
     if (pad && !binding.buttons.empty())
-        return buttonName(binding.buttons.front());
+        return menutext::padButtonLabel(binding.buttons.front());
     return binding.keys.empty() ? "-" : keyName(binding.keys.front());
 }
 

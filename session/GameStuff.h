@@ -178,6 +178,8 @@ public:
 private:
     void keepMusicFlag();
     void runGameOverSteps(float dt, bool& endFrame);
+    // The panel button under the mouse takes the highlight; returns it when clicked, else -1.
+    int32_t pointedPanelButton();
     void updateObjects(float dt);
     void snapshotMode();
     void drainSpawnQueue();

@@ -184,13 +184,34 @@ void GameStuff::newRun(bool hard)
     cloudLayerB.stepAnimation(0.f);
 }
 
+int32_t GameStuff::pointedPanelButton()
+{
+    const Pointer& pointer = input.pointer;
+    if ((!pointer.moved && !pointer.clicked) || gameOverTimer < hud::PANEL_APPEARS)
+        return -1;
+    // The scene is shown mirrored left to right: the window's x is the scene's from the right.
+    const sf::Vector2f inScene(static_cast<float>(settings.windowWidth) - pointer.position.x, pointer.position.y);
+    const sf::Sprite* buttons[CHOICE_COUNT] = {&panel->menuButton, &panel->restartButton, &panel->leaderboardButton};
+    for (int32_t choice = 0; choice < CHOICE_COUNT; ++choice) {
+        if (!buttons[choice]->getGlobalBounds().contains(inScene))
+            continue;
+        if (choice != gameOverChoice) {
+            gameOverChoice = choice;  // the hover highlights
+            panel->showChoice(choice);
+        }
+        return pointer.clicked ? choice : -1;
+    }
+    return -1;
+}
+
 void GameStuff::runGameOverSteps(float dt, bool& endFrame)
 {
     Player* player = findPlayer();
     if (stats)
         stats->submitRun(player ? player->score.get() : 0, runTime, static_cast<float>(mode->progress));
 
-    const bool confirm = input.confirm.change > 0.f;
+    const int32_t clicked = pointedPanelButton();
+    const bool confirm = input.confirm.change > 0.f || clicked >= 0;
     if (gameOverTimer < hud::PANEL_APPEARS && confirm) {
         gameOverTimer = hud::PANEL_APPEARS;
         endFrame = true;
@@ -213,6 +234,7 @@ void GameStuff::runGameOverSteps(float dt, bool& endFrame)
         panel->showChoice(gameOverChoice);
         return;
     }
+
     if (!confirm)
         return;
 

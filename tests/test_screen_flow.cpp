@@ -263,8 +263,9 @@ TEST_F(FlowTest, PromptsNameTheBoundKeyOrButtonAndFollowRebinding)
     game().options.bindKey(Action::Confirm, sf::Keyboard::E);
     EXPECT_EQ(flow->promptLine(), "E confirm    Escape back");
     game().input.padUsedLast = true;
-    EXPECT_EQ(flow->promptLine(), buttonName(game().options.binding(Action::Confirm).buttons.front()) + " confirm    " +
-                                      buttonName(game().options.binding(Action::Back).buttons.front()) + " back");
+    EXPECT_EQ(flow->promptLine(), "A confirm    B back");
+    game().options.bindButton(Action::Confirm, 2);
+    EXPECT_EQ(flow->promptLine(), "X confirm    B back");
     game().input.padUsedLast = false;
 
     flow->screen = Screen::Game;
