@@ -58,7 +58,11 @@ void ControlsPage::update(float)
     const InputState& in = session->input;
     if (waiting) {
         // The key that asked to bind came in an earlier frame: this one is the player's choice.
-        if (const std::optional<sf::Keyboard::Key> key = in.keyTapped())
+        // Escape gives up (it stays on back whatever happens); only pause takes it as a key.
+        const std::optional<sf::Keyboard::Key> key = in.keyTapped();
+        if (key == sf::Keyboard::Escape && actionOf(selection) != Action::Pause)
+            waiting = false;
+        else if (key)
             bind(true, *key);
         else if (in.pointer.clicked)
             waiting = false;  // a click elsewhere gives up

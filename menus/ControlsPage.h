@@ -1,7 +1,8 @@
 #pragma once
 // ControlsPage: each action with its keys and buttons, opened from the options. Confirm (or a
 // click) on an action waits for the next key or controller button and binds it; the options'
-// swap rule keeps every action bound, and Escape stays on Back. "Reset to defaults" and Back
+// swap rule keeps every action bound, and Escape stays on Back. Escape while waiting gives up,
+// except on Pause, whose default it is. "Reset to defaults" and Back
 // close the list.
 #include "menus/MenuText.h"
 #include "platform/Options.h"

@@ -80,6 +80,24 @@ TEST_F(ControlsPageTest, TakenKeysAreSwappedAndEscapeStaysOnBack)
         EXPECT_FALSE(keysOf(static_cast<Action>(i)).empty()) << actionName(static_cast<Action>(i));
 }
 
+// A player who changes their mind presses Escape: nothing is bound (a jump on Escape would have
+// taken pause's key), except on pause, where Escape is a key like any other.
+TEST_F(ControlsPageTest, EscapeWhileWaitingGivesUpExceptOnPause)
+{
+    const auto defaults = Options::defaultBindings();
+    page->selection = static_cast<int32_t>(Action::Jump);
+    press(sf::Keyboard::Enter);
+    press(sf::Keyboard::Escape);
+    EXPECT_FALSE(page->waiting);
+    EXPECT_FALSE(page->done) << "the Escape that gave up does not also leave";
+    EXPECT_EQ(keysOf(Action::Jump), defaults[static_cast<size_t>(Action::Jump)].keys);
+    EXPECT_EQ(keysOf(Action::Pause), defaults[static_cast<size_t>(Action::Pause)].keys);
+
+    rebind(Action::Pause, sf::Keyboard::P);
+    rebind(Action::Pause, sf::Keyboard::Escape);
+    EXPECT_EQ(keysOf(Action::Pause).front(), sf::Keyboard::Escape);
+}
+
 TEST_F(ControlsPageTest, ResetBringsTheDefaultsBackAndBackLeaves)
 {
     rebind(Action::Left, sf::Keyboard::J);
