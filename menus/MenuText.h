@@ -20,6 +20,7 @@ const sf::Color DIM(148, 156, 170);
 const sf::Color HIGHLIGHT(255, 205, 117);       // the palette's yellow
 const sf::Color BAR(41, 54, 111, 235);          // navy, the highlighted row
 const sf::Color PANEL(26, 28, 44, 200);         // the deep outline colour, see-through
+const sf::Color PANEL_SOLID(26, 28, 44, 255);   // over other buttons, which must not show through
 const sf::Color PANEL_EDGE(142, 209, 219, 255);  // light blue, as the save notice
 
 // What the menus call a controller button (SDL's game-controller numbering, as the options
@@ -65,11 +66,11 @@ inline void place(sf::Text& text, const sf::Font& font, const std::string& value
 }
 
 // The panel behind a column of rows, with a one-pixel (scaled) edge.
-inline void drawPanel(sf::RenderTarget& target, sf::FloatRect area, float s)
+inline void drawPanel(sf::RenderTarget& target, sf::FloatRect area, float s, sf::Color fill = PANEL)
 {
     sf::RectangleShape panel({area.width, area.height});
     panel.setPosition(area.left, area.top);
-    panel.setFillColor(PANEL);
+    panel.setFillColor(fill);
     panel.setOutlineColor(PANEL_EDGE);
     panel.setOutlineThickness(std::max(1.f, std::floor(s * 0.5f)));
     target.draw(panel);

@@ -67,7 +67,8 @@ void QuitDialog::draw(sf::RenderTarget& target) const
     const sf::Font& font = session->uiFont;
     const sf::FloatRect last = ROWS.rect(1, s);
     const float pad = PANEL_PAD * s, top = (QUESTION_Y - 8.f) * s;
-    menutext::drawPanel(target, {last.left - pad, top, last.width + 2.f * pad, last.top + last.height + pad - top}, s);
+    menutext::drawPanel(target, {last.left - pad, top, last.width + 2.f * pad, last.top + last.height + pad - top}, s,
+                        menutext::PANEL_SOLID);
     menutext::place(text, font, "Quit Quillbarrow?", menutext::TEXT_SIZE, s, {160.f * s, QUESTION_Y * s}, 0.5f,
                     menutext::TEXT);
     target.draw(text);
