@@ -85,8 +85,11 @@ Gamepads::Events Gamepads::pump()
         case SDL_JOYDEVICEADDED:
             // A joystick SDL can't name the buttons of: tell the player how to teach it.
             if (!SDL_IsGameController(event.jdevice.which)) {
+                // As mapping files write it: without the name's checksum, which SDL would not match.
+                SDL_JoystickGUID written = SDL_JoystickGetDeviceGUID(event.jdevice.which);
+                written.data[2] = written.data[3] = 0;
                 char guid[33];
-                SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(event.jdevice.which), guid, sizeof(guid));
+                SDL_JoystickGetGUIDString(written, guid, sizeof(guid));
                 const char* name = SDL_JoystickNameForIndex(event.jdevice.which);
                 std::cerr << "The controller " << (name ? name : "without a name") << " (" << guid
                           << ") has no button mapping; add its line to gamecontrollerdb.txt in the save folder.\n";

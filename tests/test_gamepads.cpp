@@ -129,6 +129,7 @@ TEST(Gamepads, AJoystickWithoutAMappingSaysHowToAddOne)
     EXPECT_FALSE(pads.connected());
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find("Quillbarrow unknown pad"), std::string::npos) << said;
+    EXPECT_NE(said.find(pad.databaseGuid()), std::string::npos) << "the GUID a mapping line must start with: " << said;
     EXPECT_NE(said.find("gamecontrollerdb.txt"), std::string::npos) << said;
 }
 
