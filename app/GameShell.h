@@ -1,8 +1,8 @@
 #pragma once
 // GameShell: what the entry point owns for the whole run (the online service, the session, the
 // window, the controllers, the screen flow, the wave-mode prototype, the two window shaders) and
-// the frame loop: window and controller events, the flow's update, drawing. Split into start-up, one frame and the ways out, so
-// tests can drive it.
+// the frame loop: window and controller events, the flow's update, drawing. Split into start-up,
+// one frame and the ways out, so tests can drive it.
 #include "app/CommandLine.h"
 #include "app/ScriptedInput.h"
 #include "platform/Gamepads.h"
