@@ -41,8 +41,10 @@ Gamepads::~Gamepads()
 
 void Gamepads::loadMappings(const std::string& path)
 {
+    // None, or an empty one a player made to fill later: nothing to add.
     std::error_code error;
-    if (!std::filesystem::exists(path, error))
+    if (!std::filesystem::exists(path, error) ||
+        (std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) == 0))
         return;
     if (SDL_GameControllerAddMappingsFromFile(path.c_str()) < 0)
         std::cerr << "Couldn't read the controller mappings " << path << " (" << SDL_GetError()

@@ -105,9 +105,11 @@ TEST(Gamepads, MappingFilesTeachPadsAndABadOneIsOneLine)
     const std::string folder = (scratch.path / "folder.txt").string();
     std::filesystem::create_directory(folder);
     const std::string missing = (scratch.path / "missing.txt").string();
+    const std::string empty = (scratch.path / "empty.txt").string();
+    std::ofstream{empty};
 
     testing::internal::CaptureStderr();
-    Gamepads pads({beside, missing, folder, saved});
+    Gamepads pads({beside, missing, empty, folder, saved});
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find(folder), std::string::npos) << said;
