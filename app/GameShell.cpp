@@ -18,6 +18,8 @@
 namespace {
 constexpr float UNFOCUSED_FADE = 0.35f;
 constexpr float START_UP_PAUSE = 0.25f;
+// A player's mappings for unusual pads: beside the game, or in the save folder (which wins).
+constexpr const char* PAD_MAPPINGS = "gamecontrollerdb.txt";
 }
 
 GameShell::GameShell(const CommandLine& commandLine) : options(commandLine)
@@ -47,7 +49,12 @@ bool GameShell::startUp()
     setup.online = &online;
     setup.saveFolder = saveFolder;
     game = std::make_unique<GameStuff>(setup);
-    game->input.devices = scripted ? script.devices() : InputDevices::real();
+    if (scripted) {
+        game->input.devices = script.devices();
+    } else {
+        pads = std::make_unique<Gamepads>(std::vector<std::string>{PAD_MAPPINGS, saveFolder + "/" + PAD_MAPPINGS});
+        game->input.devices = InputDevices::real(pads.get());
+    }
 
     display::createWindow(window, game->settings);
     if (!display::createSceneTexture(*game)) {
@@ -145,19 +152,12 @@ bool GameShell::frame(float dt)
             if (!scripted)
                 game->input.keyboardActivity = true;
             break;
-        case sf::Event::JoystickButtonPressed:
-            if (!scripted)
-                game->input.latchButton(event.joystickButton.joystickId, event.joystickButton.button);
-            break;
-        case sf::Event::JoystickButtonReleased:
-        case sf::Event::JoystickMoved:
-            if (!scripted)
-                game->input.joystickActivity = true;
-            break;
         default:
             break;
         }
     }
+    if (pads)
+        game->input.takePadEvents(pads->pump());
     if (scripted) {
         const ScriptedInput::FrameResult result = script.apply(frameCount, game->input);
         if (result.focusLost)
@@ -237,4 +237,5 @@ void GameShell::destroyAll()
     flow.reset();
     game.reset();
     waveModePrototype.reset();
+    pads.reset();  // after the session, whose input asks it
 }

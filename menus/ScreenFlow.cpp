@@ -23,8 +23,6 @@ constexpr float TITLE_VIEW_ANGLE = -90.f;
 // Leaving a run: the camera swings round to the side of the planet, then the title shows.
 const sf::Vector2f LEAVE_VIEW_OFFSET(160.f, 0.f);
 constexpr float LEAVE_VIEW_ANGLE = -90.f;
-
-constexpr unsigned PAD = 0, START_BUTTON = 7;
 } // namespace
 
 ScreenFlow::ScreenFlow(GameStuff& session, sf::RenderTarget& target) : game(session), layout(target)
@@ -38,8 +36,7 @@ ScreenFlow::ScreenFlow(GameStuff& session, sf::RenderTarget& target) : game(sess
     leaderboard->setTarget(&layout);
     if (game.online)
         overlay.set(game.online, [this](const GameOverlayActivated& event) {
-            if (event.active && screen == Screen::Game &&
-                (game.state == SessionState::Starting || game.state == SessionState::Playing))
+            if (event.active && screen == Screen::Game && runGoingOn())
                 screen = Screen::Pause;
         });
     game.camera.parkForIntro();
@@ -51,6 +48,11 @@ ScreenFlow::Request ScreenFlow::update(float dt)
 {
     if (screen == Screen::Game) {
         title->choice = TitleChoice::None;
+        // The player's pad went away mid-run: stop before the run goes on without them.
+        if (game.input.padRemoved && runGoingOn()) {
+            screen = Screen::Pause;
+            return Request::None;
+        }
         if (focused)
             updateRun(dt);
         return Request::None;
@@ -134,7 +136,12 @@ bool ScreenFlow::pauseHeld() const
 {
     const InputState& input = game.input;
     return input.keyHeld(sf::Keyboard::Escape) ||
-           (input.devices.joystickConnected(PAD) && input.buttonHeld(PAD, START_BUTTON));
+           (input.devices.padConnected() && input.buttonHeld(InputState::PAUSE_BUTTON));
+}
+
+bool ScreenFlow::runGoingOn() const
+{
+    return game.state == SessionState::Starting || game.state == SessionState::Playing;
 }
 
 void ScreenFlow::openLeaderboard()

@@ -61,6 +61,7 @@ private:
     Request actOnTitleChoice();
     void updateRun(float dt);
     bool pauseHeld() const;
+    bool runGoingOn() const;  // starting or playing: what the pause stops
     void openLeaderboard();
 
     GameStuff& game;
