@@ -20,6 +20,8 @@
 namespace {
 constexpr float UNFOCUSED_FADE = 0.35f;
 constexpr float START_UP_PAUSE = 0.25f;
+// A player's mappings for unusual pads: beside the game, or in the save folder (which wins).
+constexpr const char* PAD_MAPPINGS = "gamecontrollerdb.txt";
 }
 
 GameShell::GameShell(const CommandLine& commandLine) : options(commandLine)
@@ -49,7 +51,12 @@ bool GameShell::startUp()
     setup.online = &online;
     setup.saveFolder = saveFolder;
     game = std::make_unique<GameStuff>(setup);
-    game->input.devices = scripted ? script.devices() : InputDevices::real();
+    if (scripted) {
+        game->input.devices = script.devices();
+    } else {
+        pads = std::make_unique<Gamepads>(std::vector<std::string>{PAD_MAPPINGS, saveFolder + "/" + PAD_MAPPINGS});
+        game->input.devices = InputDevices::real(pads.get());
+    }
 
     display::createWindow(window, game->settings);
     window.setVerticalSyncEnabled(game->options.verticalSync);
@@ -175,12 +182,6 @@ bool GameShell::frame(float dt)
             if (!scripted)
                 game->input.keyboardActivity = true;
             break;
-        case sf::Event::JoystickButtonPressed:
-            if (!scripted) {
-                game->input.latchButton(event.joystickButton.joystickId, event.joystickButton.button);
-                game->input.padUsedLast = true;
-            }
-            break;
         // The menus lay themselves out in the window's pixels, its default view.
         case sf::Event::MouseMoved:
             pointer.position = window.mapPixelToCoords({event.mouseMove.x, event.mouseMove.y}, window.getDefaultView());
@@ -193,15 +194,12 @@ bool GameShell::frame(float dt)
                 pointer.clicked = true;
             }
             break;
-        case sf::Event::JoystickButtonReleased:
-        case sf::Event::JoystickMoved:
-            if (!scripted)
-                game->input.joystickActivity = true;
-            break;
         default:
             break;
         }
     }
+    if (pads)
+        game->input.takePadEvents(pads->pump());
     if (scripted) {
         const ScriptedInput::FrameResult result = script.apply(frameCount, game->input);
         if (result.focusLost)
@@ -293,4 +291,5 @@ void GameShell::destroyAll()
     flow.reset();
     game.reset();
     waveModePrototype.reset();
+    pads.reset();  // after the session, whose input asks it
 }

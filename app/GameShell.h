@@ -1,10 +1,11 @@
 #pragma once
 // GameShell: what the entry point owns for the whole run (the online service, the session, the
-// window, the screen flow, the wave-mode prototype, the two window shaders) and the frame loop:
-// window events, the flow's update, drawing. Split into start-up, one frame and the ways out, so
-// tests can drive it.
+// window, the controllers, the screen flow, the wave-mode prototype, the two window shaders) and
+// the frame loop: window and controller events, the flow's update, drawing. Split into start-up,
+// one frame and the ways out, so tests can drive it.
 #include "app/CommandLine.h"
 #include "app/ScriptedInput.h"
+#include "platform/Gamepads.h"
 #include "platform/OnlineService.h"
 #include "platform/SaveFolderLock.h"
 
@@ -45,6 +46,8 @@ public:
 
     CommandLine options;
     std::string saveFolder = "save";  // relative to the working directory
+    // The controllers; none in a scripted run, whose script stands in for every device.
+    std::unique_ptr<Gamepads> pads;
     SaveFolderLock saveFolderLock;
     OnlineService online;
     std::unique_ptr<GameStuff> game;

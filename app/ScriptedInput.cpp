@@ -2,6 +2,8 @@
 
 #include "platform/Options.h"
 
+#include <SDL2/SDL_gamecontroller.h>
+
 #include <algorithm>
 #include <fstream>
 #include <optional>
@@ -20,11 +22,19 @@ const std::map<std::string, sf::Keyboard::Key>& keyNames()
     return names;
 }
 
-const std::map<std::string, sf::Joystick::Axis>& axisNames()
+constexpr float AXIS_PERCENT = 100.f;
+
+// SDL's name of a controller button, or its number.
+bool readButton(const std::string& word, int& button)
 {
-    static const std::map<std::string, sf::Joystick::Axis> names = {
-        {"X", sf::Joystick::X}, {"Y", sf::Joystick::Y}, {"PovX", sf::Joystick::PovX}, {"PovY", sf::Joystick::PovY}};
-    return names;
+    const SDL_GameControllerButton named = SDL_GameControllerGetButtonFromString(word.c_str());
+    if (named != SDL_CONTROLLER_BUTTON_INVALID) {
+        button = named;
+        return true;
+    }
+    std::istringstream number(word);
+    char extra;
+    return number >> button && !(number >> extra) && button >= 0 && button < SDL_CONTROLLER_BUTTON_MAX;
 }
 }
 
@@ -70,15 +80,14 @@ bool ScriptedInput::parse(std::istream& in, std::string& error)
                 e.code = *key;
             }
         } else if (verb == "button") {
-            ok = static_cast<bool>(words >> e.code >> what) && e.code >= 0 && e.code < 32 && (what == "down" || what == "up");
+            std::string button;
+            ok = static_cast<bool>(words >> button >> what) && readButton(button, e.code) && (what == "down" || what == "up");
             e.type = what == "down" ? Event::ButtonDown : Event::ButtonUp;
         } else if (verb == "axis") {
-            ok = static_cast<bool>(words >> what >> e.value) && axisNames().count(what) && e.value >= -100.f &&
-                 e.value <= 100.f;
-            if (ok) {
-                e.type = Event::Axis;
-                e.code = axisNames().at(what);
-            }
+            ok = static_cast<bool>(words >> what >> e.value) && e.value >= -AXIS_PERCENT && e.value <= AXIS_PERCENT;
+            e.code = SDL_GameControllerGetAxisFromString(what.c_str());
+            ok = ok && e.code != SDL_CONTROLLER_AXIS_INVALID;
+            e.type = Event::Axis;
         } else if (verb == "focus") {
             ok = static_cast<bool>(words >> what) && (what == "lost" || what == "gained");
             e.type = what == "lost" ? Event::FocusLost : Event::FocusGained;
@@ -101,16 +110,13 @@ InputDevices ScriptedInput::devices()
 {
     InputDevices d;
     d.keyHeld = [this](sf::Keyboard::Key key) { return keysHeld.count(key) > 0; };
-    d.joystickConnected = [this](unsigned joystick) { return joystick == 0 && joystickSeen; };
-    d.buttonHeld = [this](unsigned joystick, unsigned button) {
-        return joystick == 0 && buttonsHeld.count(static_cast<int>(button)) > 0;
-    };
-    d.axisPosition = [this](unsigned joystick, sf::Joystick::Axis axis) {
-        if (joystick != 0)
-            return 0.f;
+    d.padConnected = [this] { return padSeen; };
+    d.buttonHeld = [this](PadButton button) { return buttonsHeld.count(button) > 0; };
+    d.axisPosition = [this](int axis) {
         const auto it = axes.find(axis);
-        return it == axes.end() ? 0.f : it->second;
+        return it == axes.end() ? 0.f : it->second / AXIS_PERCENT;
     };
+    d.rumble = [](uint16_t, uint16_t) {};
     return d;
 }
 
@@ -129,17 +135,17 @@ ScriptedInput::FrameResult ScriptedInput::apply(long frame, InputState& input)
             input.keyboardActivity = true;
             break;
         case Event::ButtonDown:
-            joystickSeen = true;
+            padSeen = true;
             buttonsHeld.insert(e.code);
-            input.latchButton(0, static_cast<unsigned>(e.code));
+            input.latchButton(e.code);
             break;
         case Event::ButtonUp:
-            joystickSeen = true;
+            padSeen = true;
             buttonsHeld.erase(e.code);
             input.joystickActivity = true;
             break;
         case Event::Axis:
-            joystickSeen = true;
+            padSeen = true;
             axes[e.code] = e.value;
             input.joystickActivity = true;
             break;

@@ -6,13 +6,15 @@
 // Format, one event per line ("#" starts a comment line):
 //   <frame> press <Key>          <frame> release <Key>       keys: Left Right Up Down A D W S
 //                                                              Z X Space Return Escape
-//   <frame> button <N> down|up   controller 0 button N
-//   <frame> axis <X|Y|PovX|PovY> <position -100..100>
+//   <frame> button <name|N> down|up    a controller button by SDL's name (a b x y back guide start
+//                                      leftstick rightstick leftshoulder rightshoulder dpup dpdown
+//                                      dpleft dpright ...) or number (0 = a, 6 = start)
+//   <frame> axis <name> <-100..100>    leftx lefty rightx righty lefttrigger righttrigger, in
+//                                      percent of full travel; left and up are negative
 //   <frame> focus lost|gained    <frame> close
 // While a script runs, the window's own focus events are ignored: the script decides.
 #include "session/InputState.h"
 
-#include <SFML/Window/Joystick.hpp>
 #include <SFML/Window/Keyboard.hpp>
 
 #include <map>
@@ -50,5 +52,5 @@ private:
     std::set<int> keysHeld;
     std::set<int> buttonsHeld;
     std::map<int, float> axes;
-    bool joystickSeen = false;
+    bool padSeen = false;  // the script's pad is connected from its first event on
 };

@@ -27,8 +27,6 @@ constexpr float TITLE_VIEW_ANGLE = -90.f;
 const sf::Vector2f LEAVE_VIEW_OFFSET(160.f, 0.f);
 constexpr float LEAVE_VIEW_ANGLE = -90.f;
 
-constexpr unsigned PAD = 0, START_BUTTON = 7;
-
 // The prompts' line, in logical pixels from the foot of the screen.
 constexpr float PROMPT_SIZE = 7.f;
 constexpr float PROMPT_LIFT = 7.f;
@@ -48,8 +46,7 @@ ScreenFlow::ScreenFlow(GameStuff& session, sf::RenderTarget& target) : game(sess
     quitDialog = std::make_unique<QuitDialog>(&game);
     if (game.online)
         overlay.set(game.online, [this](const GameOverlayActivated& event) {
-            if (event.active && screen == Screen::Game &&
-                (game.state == SessionState::Starting || game.state == SessionState::Playing))
+            if (event.active && screen == Screen::Game && runGoingOn())
                 screen = Screen::Pause;
         });
     game.camera.parkForIntro();
@@ -61,6 +58,11 @@ ScreenFlow::Request ScreenFlow::update(float dt)
 {
     if (screen == Screen::Game) {
         title->choice = TitleChoice::None;
+        // The player's pad went away mid-run: stop before the run goes on without them.
+        if (game.input.padRemoved && runGoingOn()) {
+            screen = Screen::Pause;
+            return Request::None;
+        }
         if (focused)
             updateRun(dt);
         return Request::None;
@@ -260,7 +262,12 @@ bool ScreenFlow::pauseHeld() const
     const InputState& input = game.input;
     // A press, not a hold: the Escape that just left the pause must not pause again.
     return input.pause.pressed() ||
-           (input.devices.joystickConnected(PAD) && input.buttonHeld(PAD, START_BUTTON));
+           (input.devices.padConnected() && input.buttonHeld(InputState::PAUSE_BUTTON));
+}
+
+bool ScreenFlow::runGoingOn() const
+{
+    return game.state == SessionState::Starting || game.state == SessionState::Playing;
 }
 
 void ScreenFlow::openLeaderboard(bool fromRun)

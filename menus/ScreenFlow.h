@@ -89,6 +89,7 @@ private:
     void leaveLeaderboard();
     void updateRun(float dt);
     bool pauseHeld() const;
+    bool runGoingOn() const;  // starting or playing: what the pause stops
     void openLeaderboard(bool fromRun);
 
     GameStuff& game;

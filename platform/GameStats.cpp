@@ -74,6 +74,7 @@ LeaderboardRow* GameStats::mutableRows(int view)
 void GameStats::resetRun()
 {
     uploaded = false;
+    assisted = false;
     bestCombo = 0;
     kitsCaught = 0;
     kitsMissed = 0;
@@ -83,7 +84,7 @@ void GameStats::resetRun()
 void GameStats::unlockAchievement(const char* id)
 {
     OnlineService* online = service();
-    if (!online || !id)
+    if (!online || !id || assisted)
         return;
     online->setAchievement(id);
     online->storeStats();
@@ -200,7 +201,7 @@ void GameStats::onDownloaded(int view, const LeaderboardScoresDownloaded& result
 
 void GameStats::submitRun(uint32_t score, float runTime, float progress)
 {
-    if (uploaded || !service())
+    if (uploaded || !service() || assisted)
         return;
     if (!plausible(score, bestCombo, kills))
         return;

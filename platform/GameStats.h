@@ -42,6 +42,8 @@ public:
     GameStats& operator=(const GameStats&) = delete;
 
     bool uploaded = false;
+    // The run used an assist (slower game, invincible): it posts no score and unlocks nothing.
+    bool assisted = false;
     uint32_t bestCombo = 0;
     uint32_t kitsCaught = 0;
     uint32_t kitsMissed = 0;

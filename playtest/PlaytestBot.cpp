@@ -135,11 +135,8 @@ PlaytestBot::PlaytestBot(bool hard) : wantHard(hard) {}
 
 InputDevices PlaytestBot::devices()
 {
-    InputDevices d;
+    InputDevices d = InputDevices::none();  // the bot plays on the keyboard alone
     d.keyHeld = [this](sf::Keyboard::Key key) { return keyHeld(key); };
-    d.joystickConnected = [](unsigned) { return false; };
-    d.buttonHeld = [](unsigned, unsigned) { return false; };
-    d.axisPosition = [](unsigned, sf::Joystick::Axis) { return 0.f; };
     return d;
 }
 

@@ -77,8 +77,7 @@ void Camera::shake()
     shakeTime = SHAKE_TIME;
     const float first = unitFromDraw(owner->randomness().world);
     const float second = unitFromDraw(owner->randomness().world);
-    shakeOffset.y = first * zoom * SHAKE_STRENGTH;
-    shakeOffset.x = second * zoom * SHAKE_STRENGTH;
+    shakeOffset = jolts ? sf::Vector2f(second, first) * zoom * SHAKE_STRENGTH : sf::Vector2f();
 }
 
 void Camera::parkForIntro()

@@ -34,6 +34,9 @@ public:
 
     float shakeTime = 0.f;
     sf::Vector2f shakeOffset{0.f, 0.f};
+    // Off when the player turned screen shake off: a jolt then moves nothing, though it still
+    // takes its draws, so the world's randomness stays the same.
+    bool jolts = true;
     float zoom = 1.0f;
     float targetZoom = FOLLOW_ZOOM_FAR;
     float zoomHold = 0.f;

@@ -68,6 +68,8 @@ public:
     // ---- What world objects and the wave rules read and ask (see world/Session.h) ----
     float planetRadius() const override { return hardMode ? HARD_PLANET_RADIUS : NORMAL_PLANET_RADIUS; }
     bool hardRun() const override { return hardMode; }
+    bool invincible() const override { return options.invincible; }
+    bool softFlashes() const override { return !options.flashes; }
     SessionState runState() const override { return state; }
     const Animation* findAnimation(const std::string& name) const override;
     bool isFallback(const Animation* animation) const override { return animation == assets.error(); }

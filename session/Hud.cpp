@@ -17,6 +17,7 @@ constexpr uint32_t FAST_BADGE_COMBO = 48;    // the badge spins faster above thi
 constexpr float FAST_BADGE_RATE = 2.f;
 constexpr float SHIELD_TURN = 180.f;         // drawn turned, but for the dive through the planet
 const sf::Color COMBO_TEXT(110, 159, 175, 255);
+const sf::Color ASSIST_MARK(255, 236, 160, 230);  // pale gold: noticed, never mistaken for the score
 
 void startAnimation(Thing& thing, const char* animation)
 {
@@ -69,6 +70,8 @@ Hud::Hud(Session& session, const TextureStore& store, float s)
     comboText.setScale(-1.f, 1.f);
     comboText.setFillColor(COMBO_TEXT);
     comboText.setOutlineColor(sf::Color::White);
+    assistMark = sf::Text("ASSIST", scoreFont);
+    assistMark.setFillColor(ASSIST_MARK);
 }
 
 void Hud::placeHpCounter(float s)
@@ -100,12 +103,16 @@ void Hud::layOut(float s, sf::Vector2f scene)
     scoreText.setScale(-1.f, 1.f);
     comboText.setCharacterSize(static_cast<unsigned>(hud::COMBO_SIZE * s));
     comboText.setScale(-1.f, 1.f);
+    assistMark.setCharacterSize(static_cast<unsigned>(hud::ASSIST_SIZE * s));
+    assistMark.setScale(-1.f, 1.f);
     // Measuring text makes its glyphs' textures: only a session with a window places the texts.
     if (pictures.textures) {
         scoreText.setPosition(scene.x - hud::TEXT_MARGIN - scoreText.getLocalBounds().width / 4.f, hud::TEXT_MARGIN);
         const sf::FloatRect score = scoreText.getGlobalBounds();
         comboText.setPosition(scene.x - hud::TEXT_MARGIN - comboText.getLocalBounds().width / 4.f,
                               score.top + score.height + hud::TEXT_MARGIN);
+        const sf::FloatRect combo = comboText.getGlobalBounds();
+        assistMark.setPosition(scene.x - hud::TEXT_MARGIN, combo.top + combo.height + 2.f * hud::TEXT_MARGIN);
     }
 
     hpCounter.sprite.setScale(-s, s);
@@ -213,6 +220,8 @@ void Hud::drawCorner(sf::RenderTarget& scene, const HudSnapshot& run, float s)
         scene.draw(hpCounter.sprite);
         scene.draw(scoreText);
         scene.draw(comboText);
+        if (run.assisted)
+            scene.draw(assistMark);
     }
     if (run.player && run.drillCharge > DRILL_READY_CHARGE) {
         // The badge stands at HUD coordinates, so it needs the HUD view even after the run ended.

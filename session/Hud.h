@@ -30,6 +30,7 @@ struct HudSnapshot {
     double progress = 0.0;         // the run's progress through the waves, 0 to 1
     bool showsProgress = false;    // the run has waves to show (a story or hard run)
     bool runOver = false;          // the game-over panel stands over the HUD
+    bool assisted = false;         // an assist is on: the run posts no score
 };
 
 class Hud {
@@ -68,6 +69,7 @@ public:
     int32_t shownCombo = 0;
     sf::Font comboFont, scoreFont;
     sf::Text scoreText, comboText;
+    sf::Text assistMark;  // under the combo while an assisted run goes on
     Thing hpCounter, comboBadge, progressTip, shieldFx, comboArrow;
     Picture progressEmptyTexture, progressFullTexture, progressCursorTexture;
     sf::Sprite progressEmpty, progressFull, progressCursor;

@@ -8,6 +8,7 @@ class GameStuff;
 namespace hud {
 constexpr float SCORE_SIZE = 16.f;  // character sizes, times s
 constexpr float COMBO_SIZE = 18.f;
+constexpr float ASSIST_SIZE = 8.f;
 constexpr float PANEL_TEXT_SIZE = 14.f;
 constexpr float TEXT_MARGIN = 4.f;  // scene pixels from the edge and between the two texts
 

@@ -5,19 +5,21 @@
 #include <cmath>
 
 namespace {
-constexpr unsigned JUMP_BUTTON = 0;
-constexpr unsigned ACTION_BUTTON = 1;
-constexpr unsigned START_BUTTON = 7;
-constexpr float AXIS_RANGE = -100.f;  // axis positions run from -100 to 100; left/up is +1
+// SDL stops the motors by itself after this long, should the polls that switch them off stop
+// (a frozen, unfocused game).
+constexpr uint32_t RUMBLE_MILLISECONDS = static_cast<uint32_t>(InputState::RUMBLE_TIME * 1000.f);
 }
 
-InputDevices InputDevices::real()
+InputDevices InputDevices::real(Gamepads* pads)
 {
-    InputDevices d;
+    InputDevices d = none();
     d.keyHeld = [](sf::Keyboard::Key key) { return sf::Keyboard::isKeyPressed(key); };
-    d.joystickConnected = [](unsigned j) { return sf::Joystick::isConnected(j); };
-    d.buttonHeld = [](unsigned j, unsigned b) { return sf::Joystick::isButtonPressed(j, b); };
-    d.axisPosition = [](unsigned j, sf::Joystick::Axis a) { return sf::Joystick::getAxisPosition(j, a); };
+    if (pads) {
+        d.padConnected = [pads] { return pads->connected(); };
+        d.buttonHeld = [pads](PadButton b) { return pads->buttonHeld(b); };
+        d.axisPosition = [pads](int axis) { return pads->axisPosition(axis); };
+        d.rumble = [pads](uint16_t low, uint16_t high) { pads->rumble(low, high, RUMBLE_MILLISECONDS); };
+    }
     return d;
 }
 
@@ -25,9 +27,10 @@ InputDevices InputDevices::none()
 {
     InputDevices d;
     d.keyHeld = [](sf::Keyboard::Key) { return false; };
-    d.joystickConnected = [](unsigned) { return false; };
-    d.buttonHeld = [](unsigned, unsigned) { return false; };
-    d.axisPosition = [](unsigned, sf::Joystick::Axis) { return 0.f; };
+    d.padConnected = [] { return false; };
+    d.buttonHeld = [](PadButton) { return false; };
+    d.axisPosition = [](int) { return 0.f; };
+    d.rumble = [](uint16_t, uint16_t) {};
     return d;
 }
 
@@ -35,10 +38,10 @@ InputState::InputState(Session* game) : owner(game) {}
 
 void InputState::rumble()
 {
-    if (!rumbleAvailable())
-        return;
     rumbleTimeLeft = RUMBLE_TIME;
-    rumbler.set(RUMBLE_LOW_SPEED, RUMBLE_HIGH_SPEED);
+    rumbling = true;
+    if (devices.rumble)
+        devices.rumble(RUMBLE_LOW_SPEED, RUMBLE_HIGH_SPEED);
 }
 
 void InputState::latchKey(sf::Keyboard::Key key)
@@ -49,17 +52,29 @@ void InputState::latchKey(sf::Keyboard::Key key)
         tappedKeys.set(static_cast<size_t>(key));
 }
 
-void InputState::latchButton(unsigned joystick, unsigned button)
+void InputState::latchButton(PadButton button)
 {
     joystickActivity = true;
-    if (joystick == PAD && button < sf::Joystick::ButtonCount)
-        tappedButtons.set(button);
+    padUsedLast = true;
+    if (button >= 0 && button < SDL_CONTROLLER_BUTTON_MAX)
+        tappedButtons.set(static_cast<size_t>(button));
+}
+
+void InputState::takePadEvents(const Gamepads::Events& events)
+{
+    for (const int button : events.pressed)
+        latchButton(button);
+    if (events.activity)
+        joystickActivity = true;
+    if (events.removed)
+        padRemoved = true;
 }
 
 void InputState::forgetTaps()
 {
     tappedKeys.reset();
     tappedButtons.reset();
+    padRemoved = false;
 }
 
 bool InputState::keyHeld(sf::Keyboard::Key key) const
@@ -68,22 +83,25 @@ bool InputState::keyHeld(sf::Keyboard::Key key) const
            (devices.keyHeld && devices.keyHeld(key));
 }
 
-bool InputState::buttonHeld(unsigned joystick, unsigned button) const
+bool InputState::buttonHeld(PadButton button) const
 {
-    return (joystick == PAD && button < sf::Joystick::ButtonCount && tappedButtons.test(button)) ||
-           devices.buttonHeld(joystick, button);
+    return (button >= 0 && button < SDL_CONTROLLER_BUTTON_MAX && tappedButtons.test(static_cast<size_t>(button))) ||
+           (devices.buttonHeld && devices.buttonHeld(button));
 }
 
 void InputState::poll(float dt)
 {
     rumbleTimeLeft -= dt;
-    if (rumbleTimeLeft <= 0.f && rumbleAvailable())
-        rumbler.set(0, 0);
+    if (rumbling && rumbleTimeLeft <= 0.f) {
+        rumbling = false;
+        if (devices.rumble)
+            devices.rumble(0, 0);
+    }
 
     if (keyboardActivity) {
         readKeyboard();
-    } else if (joystickActivity && devices.joystickConnected(PAD)) {
-        readJoystick();
+    } else if (joystickActivity && devices.padConnected && devices.padConnected()) {
+        readPad();
     } else {
         for (Control* control : {&horizontal, &vertical, &jump, &action, &pause, &confirm, &back})
             control->change = 0.f;
@@ -125,18 +143,21 @@ void InputState::readKeyboard()
     back.read(actionHeld(Action::Back) ? 1.f : 0.f);
 }
 
-void InputState::readJoystick()
+void InputState::readPad()
 {
-    const float x = devices.axisPosition(PAD, sf::Joystick::X);
-    const float povX = devices.axisPosition(PAD, sf::Joystick::PovX);
-    horizontal.read((std::fabs(x) > std::fabs(povX) ? x : povX) / AXIS_RANGE);
+    const auto pressed = [this](PadButton b) { return buttonHeld(b) ? 1.f : 0.f; };
+    // Whichever of the stick and the d-pad is pushed further; the controls count left and up as 1.
+    const auto further = [](float stick, float dpad) { return std::fabs(stick) > std::fabs(dpad) ? stick : dpad; };
+    const float stickX = -devices.axisPosition(SDL_CONTROLLER_AXIS_LEFTX);
+    const float dpadX = pressed(SDL_CONTROLLER_BUTTON_DPAD_LEFT) - pressed(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    horizontal.read(further(stickX, dpadX));
 
-    const float y = devices.axisPosition(PAD, sf::Joystick::Y);
-    const float povY = devices.axisPosition(PAD, sf::Joystick::PovY);
+    const float stickY = -devices.axisPosition(SDL_CONTROLLER_AXIS_LEFTY);
+    const float dpadY = pressed(SDL_CONTROLLER_BUTTON_DPAD_UP) - pressed(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     const bool playing = owner && owner->runState() == SessionState::Playing;
-    // During play only the pad moves vertically, so a loose stick can't trigger a jump or drill.
-    vertical.read((std::fabs(y) > std::fabs(povY) && !playing ? y : povY) / AXIS_RANGE);
+    // During play only the d-pad moves vertically, so a loose stick can't trigger a jump or drill.
+    vertical.read(playing ? dpadY : further(stickY, dpadY));
 
-    jump.read(buttonHeld(PAD, JUMP_BUTTON) ? 1.f : 0.f);
-    action.read(buttonHeld(PAD, ACTION_BUTTON) || buttonHeld(PAD, START_BUTTON) ? 1.f : 0.f);
+    jump.read(pressed(JUMP_BUTTON));
+    action.read(buttonHeld(DRILL_BUTTON) || buttonHeld(PAUSE_BUTTON) ? 1.f : 0.f);
 }

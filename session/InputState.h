@@ -1,30 +1,32 @@
 #pragma once
-// InputState: keyboard and controller 0 turned into the controls (horizontal, vertical, jump,
-// action, pause, confirm, back), each with its value, previous value and change in this frame;
-// plus controller rumble. The keyboard is read through the player's bindings.
-// A device is read only in frames in which the window reported an event of that device. Presses
-// are also latched from the events, so a tap released within the frame still counts as held in it.
+// InputState: the keyboard and the controllers turned into the controls (horizontal, vertical,
+// jump, action, pause, confirm, back), each with its value, previous value and change in this
+// frame; plus controller rumble. The keyboard is read through the player's bindings. A device is
+// read only in frames in which it reported an event. Presses are also latched from the events, so
+// a tap released within the frame still counts as held in it.
+#include "platform/Gamepads.h"
 #include "platform/Options.h"
-#include "platform/Rumble.h"
 #include "world/Controls.h"
 
-#include <SFML/Window/Joystick.hpp>
 #include <SFML/Window/Keyboard.hpp>
 
 #include <bitset>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
 class Session;
 
-// Where the controls are read from: the real devices, or a script/bot in tests and tools.
+// Where the controls are read from: the real devices, or a script/bot in tests and tools. The
+// controller answers are of any connected pad, in SDL's game-controller numbers.
 struct InputDevices {
     std::function<bool(sf::Keyboard::Key)> keyHeld;
-    std::function<bool(unsigned joystick)> joystickConnected;
-    std::function<bool(unsigned joystick, unsigned button)> buttonHeld;
-    std::function<float(unsigned joystick, sf::Joystick::Axis)> axisPosition;
-    // The keyboard and the controllers (the keyboard asks the window's display).
-    static InputDevices real();
+    std::function<bool()> padConnected;
+    std::function<bool(PadButton)> buttonHeld;         // SDL_GameControllerButton
+    std::function<float(int axis)> axisPosition;       // SDL_GameControllerAxis, -1..1, left/up < 0
+    std::function<void(uint16_t low, uint16_t high)> rumble;  // motor speeds; both 0 stop
+    // The keyboard (the window's display) and the pads of `pads` (none when null).
+    static InputDevices real(Gamepads* pads);
     // Nothing held and no controller: a session that nobody plays yet.
     static InputDevices none();
 };
@@ -32,8 +34,12 @@ struct InputDevices {
 class InputState : public Controls {
 public:
     static constexpr float RUMBLE_TIME = 0.15f;
-    static constexpr unsigned RUMBLE_LOW_SPEED = 32000;
-    static constexpr unsigned RUMBLE_HIGH_SPEED = 16000;
+    static constexpr uint16_t RUMBLE_LOW_SPEED = 32000;
+    static constexpr uint16_t RUMBLE_HIGH_SPEED = 16000;
+    // SDL's mapping database puts these on the same place on every common pad.
+    static constexpr PadButton JUMP_BUTTON = SDL_CONTROLLER_BUTTON_A;   // south
+    static constexpr PadButton DRILL_BUTTON = SDL_CONTROLLER_BUTTON_B;  // east
+    static constexpr PadButton PAUSE_BUTTON = SDL_CONTROLLER_BUTTON_START;
 
     // `owner`: the session whose run state decides how the stick reads (may be null).
     explicit InputState(Session* owner = nullptr);
@@ -41,38 +47,38 @@ public:
     void poll(float dt);
     void rumble();
 
-    // The frame's press events (of the keyboard, of controller 0). The held state alone loses a
-    // key pressed and released between two frames: about one tap in ten at 30 frames per second.
+    // The frame's press events. The held state alone loses a key pressed and released between
+    // two frames: about one tap in ten at 30 frames per second.
     void latchKey(sf::Keyboard::Key key);
-    void latchButton(unsigned joystick, unsigned button);
+    void latchButton(PadButton button);
+    // The pads' events of this frame: presses latched, activity noted, a pad pulled out noted.
+    void takePadEvents(const Gamepads::Events& events);
     // Called before each frame's events: the last frame's presses have been read.
     void forgetTaps();
     // Held now, or pressed in this frame's events.
     bool keyHeld(sf::Keyboard::Key key) const;
-    bool buttonHeld(unsigned joystick, unsigned button) const;
+    bool buttonHeld(PadButton button) const;
     // The first key pressed in this frame's events (the controls page binds it).
     std::optional<sf::Keyboard::Key> keyTapped() const;
     // Any of the action's keys held now or pressed in this frame.
     bool actionHeld(Action action) const;
 
-    bool rumbleAvailable() const { return rumbler.available(); }
-
     float rumbleTimeLeft = 0.f;
     Session* owner = nullptr;
     bool joystickActivity = false;
     bool keyboardActivity = false;
+    bool padRemoved = false;  // a pad was pulled out in this frame
     InputDevices devices = InputDevices::none();
     // The player's bindings (the session's options); null reads the default keys.
     const Options* options = nullptr;
     // The last press came from the controller: prompts show its buttons rather than key names.
     bool padUsedLast = false;
-    Rumble rumbler;
 
 private:
     void readKeyboard();
-    void readJoystick();
+    void readPad();
 
-    static constexpr unsigned PAD = 0;  // the one controller the game reads
+    bool rumbling = false;
     std::bitset<sf::Keyboard::KeyCount> tappedKeys;
-    std::bitset<sf::Joystick::ButtonCount> tappedButtons;
+    std::bitset<SDL_CONTROLLER_BUTTON_MAX> tappedButtons;
 };

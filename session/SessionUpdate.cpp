@@ -3,6 +3,7 @@
 #include "session/GameStuff.h"
 
 #include "audio/SessionAudio.h"
+#include "platform/GameStats.h"
 #include "waves/GameMode.h"
 #include "world/Player.h"
 
@@ -35,6 +36,13 @@ int countRun(const std::vector<std::unique_ptr<Thing>>& objects, Kind bit, bool 
 void GameStuff::update(float dt, Shown shown)
 {
     leaderboardRequest = 0;
+    if (shown == Shown::Run) {
+        // The assist slows the whole run, its rules with it; the menus keep their pace.
+        dt *= static_cast<float>(options.gameSpeed) / 100.f;
+        if (options.assisted() && stats && state != SessionState::Idle)
+            stats->assisted = true;
+    }
+    camera.jolts = options.screenShake;
     input.poll(dt);
 
     if (state == SessionState::RunOver) {
@@ -143,6 +151,7 @@ HudSnapshot GameStuff::hudSnapshot() const
     run.runOver = state == SessionState::RunOver;
     run.showsProgress = mode && mode->awardsXp;
     run.progress = modeProgress();
+    run.assisted = stats && stats->assisted;
     if (const Player* player = findPlayer()) {
         run.player = true;
         run.score = player->score;

@@ -21,7 +21,7 @@ protected:
     {
         BossWorld::SetUp();
         game->input.devices.keyHeld = [](sf::Keyboard::Key) { return false; };
-        game->input.devices.joystickConnected = [](unsigned) { return false; };
+        game->input.devices.padConnected = [] { return false; };
         game->runEndProcessed = false;
         game->gameOverTimer = 0.f;
         game->camera.moving = false;  // following the player, as in play

@@ -51,8 +51,8 @@ TEST(ScriptedInputFormat, EventsApplyByFrameThroughTheDeviceAnswers)
     std::istringstream script("# intro\n"
                               "2 press Z\r\n"
                               "4 release Z\n"
-                              "3 button 7 down\n"
-                              "3 axis X -100\n"
+                              "3 button start down\n"
+                              "3 axis leftx -100\n"
                               "5 close\n");
     ScriptedInput input;
     std::string error;
@@ -68,8 +68,9 @@ TEST(ScriptedInputFormat, EventsApplyByFrameThroughTheDeviceAnswers)
     state.forgetTaps();  // as each frame of the game loop does
     input.apply(3, state);
     EXPECT_TRUE(state.joystickActivity);
-    EXPECT_TRUE(state.devices.buttonHeld(0, 7));
-    EXPECT_FLOAT_EQ(state.devices.axisPosition(0, sf::Joystick::X), -100.f);
+    EXPECT_TRUE(state.devices.padConnected());
+    EXPECT_TRUE(state.devices.buttonHeld(SDL_CONTROLLER_BUTTON_START));
+    EXPECT_FLOAT_EQ(state.devices.axisPosition(SDL_CONTROLLER_AXIS_LEFTX), -1.f);
     state.forgetTaps();
     input.apply(4, state);
     state.poll(0.f);
@@ -79,12 +80,41 @@ TEST(ScriptedInputFormat, EventsApplyByFrameThroughTheDeviceAnswers)
 
 TEST(ScriptedInputFormat, BadLinesNameTheLine)
 {
-    for (const char* text : {"x press Z\n", "1 press Qq\n", "1 button 40 down\n", "1 axis X 500\n", "1 jump\n",
-                             "1 press Z extra\n"}) {
+    for (const char* text : {"x press Z\n", "1 press Qq\n", "1 button 40 down\n", "1 button 21 down\n",
+                             "1 button -1 down\n", "1 button 6x down\n", "1 button start held\n", "1 button select down\n",
+                             "1 axis leftx 500\n", "1 axis X 50\n", "1 axis dpup 50\n", "1 jump\n", "1 press Z extra\n"}) {
         std::istringstream script(std::string("# ok\n") + text);
         ScriptedInput input;
         std::string error;
         EXPECT_FALSE(input.parse(script, error)) << text;
         EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    }
+}
+
+// Controller lines speak SDL's game-controller names and numbers.
+TEST(ScriptedInputFormat, ButtonsAndAxesBySdlNameOrNumber)
+{
+    struct Case {
+        const char* line;
+        ScriptedInput::Event::Type type;
+        int code;
+        float value;
+    };
+    for (const Case c : {Case{"1 button a down", ScriptedInput::Event::ButtonDown, SDL_CONTROLLER_BUTTON_A, 0.f},
+                         Case{"1 button 0 up", ScriptedInput::Event::ButtonUp, SDL_CONTROLLER_BUTTON_A, 0.f},
+                         Case{"1 button B down", ScriptedInput::Event::ButtonDown, SDL_CONTROLLER_BUTTON_B, 0.f},
+                         Case{"1 button 6 down", ScriptedInput::Event::ButtonDown, SDL_CONTROLLER_BUTTON_START, 0.f},
+                         Case{"1 button dpleft down", ScriptedInput::Event::ButtonDown, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0.f},
+                         Case{"1 button 20 down", ScriptedInput::Event::ButtonDown, SDL_CONTROLLER_BUTTON_TOUCHPAD, 0.f},
+                         Case{"1 axis lefty 100", ScriptedInput::Event::Axis, SDL_CONTROLLER_AXIS_LEFTY, 100.f},
+                         Case{"1 axis righttrigger -100", ScriptedInput::Event::Axis, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -100.f}}) {
+        std::istringstream script(c.line);
+        ScriptedInput input;
+        std::string error;
+        ASSERT_TRUE(input.parse(script, error)) << c.line << ": " << error;
+        ASSERT_EQ(input.events().size(), 1u);
+        EXPECT_EQ(input.events()[0].type, c.type) << c.line;
+        EXPECT_EQ(input.events()[0].code, c.code) << c.line;
+        EXPECT_FLOAT_EQ(input.events()[0].value, c.value) << c.line;
     }
 }

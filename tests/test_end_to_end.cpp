@@ -4,9 +4,11 @@
 
 #include <SFML/Graphics/Image.hpp>
 
+#include <SFML/Audio/SoundBuffer.hpp>
 #include <SFML/Window/VideoMode.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -268,4 +270,41 @@ TEST_F(GameFolder, AHugeSavedWindowOpensNoLargerThanTheDesktop)
     ASSERT_TRUE(shot.loadFromFile((root / "huge.png").string()));
     const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
     EXPECT_EQ(shot.getSize(), sf::Vector2u(desktop.width, desktop.height));
+}
+
+// What the title plays through the real sound path, recorded by OpenAL's wave writer: silence
+// with both volumes at 0, the music at the defaults.
+TEST_F(GameFolder, VolumesAtZeroKeepTheTitleSilentAndTheDefaultsAreHeard)
+{
+    struct Case {
+        const char* settings;  // save/settings.json, or none
+        bool heard;
+    } cases[] = {{nullptr, true}, {R"({"music_volume": 0, "effects_volume": 0})", false}};
+    for (const Case& c : cases) {
+        fs::remove_all(root / "save");
+        fs::create_directories(root / "save");
+        if (c.settings)
+            std::ofstream(root / "save" / "settings.json") << c.settings;
+        const fs::path wav = root / "title.wav", conf = root / "alsoft.conf";
+        fs::remove(wav);
+        // 16-bit samples: the writer's default, float, is a format the sound library can't read.
+        std::ofstream(conf) << "[general]\nsample-type = int16\n[wave]\nfile = " << wav.string() << "\n";
+        const Launch run = launch("--frames 240 --offline", "ALSOFT_DRIVERS=wave ALSOFT_CONF='" + conf.string() + "'");
+        ASSERT_EQ(run.status, 0) << run.err;
+        sf::SoundBuffer recorded;
+        ASSERT_TRUE(recorded.loadFromFile(wav.string()));
+        ASSERT_GT(recorded.getDuration().asSeconds(), 2.f);
+        double sum = 0.0;
+        const sf::Int16* samples = recorded.getSamples();
+        for (sf::Uint64 i = 0; i < recorded.getSampleCount(); ++i)
+            sum += static_cast<double>(samples[i]) * samples[i];
+        const double rms = std::sqrt(sum / static_cast<double>(recorded.getSampleCount())) / 32768.0;
+        if (c.heard) {
+            EXPECT_GT(rms, 0.01) << "the title's music at the default volume";
+        } else {
+            EXPECT_LT(rms, 1e-4) << "nothing at all with both volumes at 0";
+            EXPECT_NE(readFile(root / "save" / "settings.json").find("\"screen_shake\""), std::string::npos)
+                << "the file was completed with every setting";
+        }
+    }
 }

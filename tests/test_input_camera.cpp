@@ -9,23 +9,17 @@
 namespace {
 struct FakeDevices {
     std::set<int> keys;
-    std::set<unsigned> buttons;
-    float x = 0, y = 0, povX = 0, povY = 0;
+    std::set<PadButton> buttons;
+    float x = 0, y = 0;  // the left stick, SDL's way: -1 is left and up
     bool connected = true;
     InputDevices make()
     {
-        InputDevices d;
+        InputDevices d = InputDevices::none();
         d.keyHeld = [this](sf::Keyboard::Key k) { return keys.count(k) > 0; };
-        d.joystickConnected = [this](unsigned) { return connected; };
-        d.buttonHeld = [this](unsigned, unsigned b) { return buttons.count(b) > 0; };
-        d.axisPosition = [this](unsigned, sf::Joystick::Axis a) {
-            switch (a) {
-            case sf::Joystick::X: return x;
-            case sf::Joystick::Y: return y;
-            case sf::Joystick::PovX: return povX;
-            case sf::Joystick::PovY: return povY;
-            default: return 0.f;
-            }
+        d.padConnected = [this] { return connected; };
+        d.buttonHeld = [this](PadButton b) { return buttons.count(b) > 0; };
+        d.axisPosition = [this](int axis) {
+            return axis == SDL_CONTROLLER_AXIS_LEFTX ? x : axis == SDL_CONTROLLER_AXIS_LEFTY ? y : 0.f;
         };
         return d;
     }
@@ -59,11 +53,13 @@ TEST(Input, ATapBetweenTwoFramesIsHeldForOneFrameThenReleased)
     InputState input;
     input.devices = fake.make();
     input.latchKey(sf::Keyboard::Z);
-    input.latchButton(0, 7);
-    input.latchButton(1, 0);  // another pad: not ours
+    input.latchButton(SDL_CONTROLLER_BUTTON_START);
+    input.latchButton(-1);  // numbers SDL doesn't give are ignored
+    input.latchButton(SDL_CONTROLLER_BUTTON_MAX);
     EXPECT_TRUE(input.keyHeld(sf::Keyboard::Z));
-    EXPECT_TRUE(input.buttonHeld(0, 7)) << "Start, which pauses";
-    EXPECT_FALSE(input.buttonHeld(0, 0));
+    EXPECT_TRUE(input.buttonHeld(SDL_CONTROLLER_BUTTON_START)) << "Start, which pauses";
+    EXPECT_FALSE(input.buttonHeld(SDL_CONTROLLER_BUTTON_A));
+    EXPECT_FALSE(input.buttonHeld(SDL_CONTROLLER_BUTTON_MAX));
     input.poll(0.016f);
     EXPECT_FLOAT_EQ(input.jump.value, 1.f);
     EXPECT_FLOAT_EQ(input.jump.change, 1.f);
@@ -118,8 +114,8 @@ TEST_F(SessionTest, StickCountsVerticallyOnlyOffPlay)
     InputState& input = game->input;
     const InputDevices saved = input.devices;
     input.devices = fake.make();
-    fake.x = -100.f;
-    fake.y = -100.f;  // stick fully up
+    fake.x = -1.f;
+    fake.y = -1.f;  // stick fully up
     struct Case {
         SessionState state;
         float vertical;

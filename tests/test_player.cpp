@@ -235,7 +235,7 @@ TEST_F(PlayerTest, ATapWithinOneFrameJumpsLikeAShortPress)
         EXPECT_TRUE(scripted.parse(text, error)) << error;
         const InputDevices before = game().input.devices;
         game().input.devices = scripted.devices();
-        game().input.devices.joystickConnected = [](unsigned) { return false; };
+        game().input.devices.padConnected = [] { return false; };
         Player& player = addPlayer();
         std::vector<float> heights;
         for (long frame = 0; frame < 60; ++frame) {

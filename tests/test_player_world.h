@@ -24,7 +24,7 @@ protected:
         g.input.keyboardActivity = false;
         g.input.joystickActivity = false;
         g.input.devices.keyHeld = [this](sf::Keyboard::Key key) { return held.count(key) > 0; };
-        g.input.devices.joystickConnected = [](unsigned) { return false; };
+        g.input.devices.padConnected = [] { return false; };
         g.camera.moving = true;
         g.camera.moveDuration = 0.5f;
         g.camera.moveEndZoom = Camera::FOLLOW_ZOOM_NEAR;

@@ -1,5 +1,6 @@
 // The frame loop over the screens, driven frame by frame in a private copy of the game folder.
 #include "GameFolderFixture.h"
+#include "VirtualPad.h"
 #include "app/Display.h"
 #include "app/GameShell.h"
 #include "menus/LeaderboardScreen.h"
@@ -133,6 +134,40 @@ TEST_F(ShellTest, StartARunPauseWithEscapeAndLeaderboardNeedsThePlatform)
     EXPECT_NE(shell->game->findPlayer(), nullptr);
     runUntil(501);
     EXPECT_EQ(shell->flow->screen, Screen::Pause);
+}
+
+// The real devices: the shell opens the pads (with the player's mappings from the save folder) and
+// pumps them into the session's input each frame; a pad pulled out mid-run pauses it, whatever the
+// window's focus. A scripted run opens none: its script is every device.
+TEST_F(ShellTest, PadsComeThroughTheFrameLoopAndAScriptedRunOpensNone)
+{
+    SdlJoysticks sdl;
+    VirtualPad pad(VirtualPad::Raw, "Quillbarrow shell pad");
+    fs::create_directories(root / "save");
+    std::ofstream(root / "save" / "gamecontrollerdb.txt")
+        << pad.databaseGuid() << ",Shell pad,a:b0,b:b1,start:b6,platform:Linux,\n";
+    CommandLine options;
+    options.offline = true;
+    options.fixedDt = DT;
+    shell = std::make_unique<GameShell>(options);
+    ASSERT_TRUE(shell->startUp());
+    ASSERT_NE(shell->pads, nullptr);
+    EXPECT_TRUE(shell->game->input.devices.padConnected()) << "known through the save folder's mapping";
+
+    pad.press(0);
+    ASSERT_TRUE(shell->frame(DT));
+    EXPECT_TRUE(shell->game->input.buttonHeld(SDL_CONTROLLER_BUTTON_A));
+
+    shell->flow->screen = Screen::Game;
+    shell->game->state = SessionState::Playing;
+    pad.unplug();
+    ASSERT_TRUE(shell->frame(DT));
+    EXPECT_EQ(shell->flow->screen, Screen::Pause);
+    EXPECT_FALSE(shell->game->input.devices.padConnected());
+    shell.reset();
+
+    start("");
+    EXPECT_EQ(shell->pads, nullptr);
 }
 
 TEST_F(ShellTest, TheCloseButtonEndsTheLoop)

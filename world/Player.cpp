@@ -58,6 +58,16 @@ constexpr float BLINK_AFTER_HIT_COMBO = 1.45f;
 constexpr float BLINK_ON_LANDING = 0.4f;  // landing from a shielding combo
 constexpr float BLINK_PERIOD = 0.1f;
 constexpr float BLINK_HIDDEN = 0.05f;
+// With flashes off the blink is a slow swell of the hero's opacity, well under three a second.
+constexpr float SOFT_BLINK_PERIOD = 0.8f;
+constexpr float SOFT_BLINK_LOW = 0.35f;  // opacity at the swell's lowest
+
+sf::Color softBlinkColour(float blinkTime)
+{
+    const float swell = 0.5f - 0.5f * std::cos(blinkTime / SOFT_BLINK_PERIOD * 2.f * 3.14159265f);
+    const float opacity = 1.f - (1.f - SOFT_BLINK_LOW) * swell;
+    return sf::Color(255, 255, 255, static_cast<sf::Uint8>(opacity * 255.f));
+}
 constexpr float KNOCK_GROUNDED = 175.f;
 constexpr float KNOCK_AIRBORNE = 15.f;
 constexpr float KNOCK_SPIN = 1.3f;
@@ -464,8 +474,12 @@ void Player::blink(float dt)
 {
     if (blinkTime > 0.f) {
         blinkTime -= dt;
-        const bool hidden = std::fmod(blinkTime, BLINK_PERIOD) >= BLINK_HIDDEN;
-        sprite.setColor(hidden ? sf::Color::Transparent : sf::Color::White);
+        if (game->softFlashes()) {
+            sprite.setColor(softBlinkColour(blinkTime));
+        } else {
+            const bool hidden = std::fmod(blinkTime, BLINK_PERIOD) >= BLINK_HIDDEN;
+            sprite.setColor(hidden ? sf::Color::Transparent : sf::Color::White);
+        }
     }
     if (blinkTime <= 0.f)
         sprite.setColor(sf::Color::White);
@@ -570,6 +584,10 @@ void Player::hurt(uint32_t damage, Kind byKind)
         return;
     if (combo > SHIELD_COMBO) {
         // The combo shields: the hit only ends it.
+    } else if (game->invincible()) {
+        // The assist keeps the health; the hit still shows, sounds and ends the combo.
+        playSound("Player/Hurt", "Health", static_cast<float>(health.get()));
+        requestAtFeet(kind::HurtBurst);
     } else if (health < damage) {
         health = 0;
     } else {
@@ -580,7 +598,7 @@ void Player::hurt(uint32_t damage, Kind byKind)
             game->playerKilledBy(byKind);
     }
     blinkTime = combo >= QUICK_BLINK_COMBO ? BLINK_AFTER_HIT_COMBO : BLINK_AFTER_HIT;
-    sprite.setColor(sf::Color::Transparent);
+    sprite.setColor(game->softFlashes() ? softBlinkColour(blinkTime) : sf::Color::Transparent);
     comboEnd();
     if (byKind != kind::Fume) {
         radialVel += moveState == Grounded ? KNOCK_GROUNDED : KNOCK_AIRBORNE;

@@ -27,6 +27,10 @@ public:
     virtual float planetRadius() const = 0;
     // A hard run: the moon's pictures, the smaller planet, the looping waves.
     virtual bool hardRun() const = 0;
+    // The player's assist: hits show but take no health.
+    virtual bool invincible() const = 0;
+    // The player turned flashes off: blinks fade gently instead of strobing.
+    virtual bool softFlashes() const = 0;
     virtual SessionState runState() const = 0;
     // The picture set's record for `name` (the moon's first in a hard run); never null.
     virtual const Animation* findAnimation(const std::string& name) const = 0;
