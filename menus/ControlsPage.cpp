@@ -64,6 +64,8 @@ void ControlsPage::update(float)
             waiting = false;
         else if (key)
             bind(true, *key);
+        else if (const std::optional<PadButton> button = in.buttonTapped())
+            buttonPressed(*button);
         else if (in.pointer.clicked)
             waiting = false;  // a click elsewhere gives up
         return;

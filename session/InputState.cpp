@@ -120,6 +120,14 @@ std::optional<sf::Keyboard::Key> InputState::keyTapped() const
     return std::nullopt;
 }
 
+std::optional<PadButton> InputState::buttonTapped() const
+{
+    for (size_t b = 0; b < tappedButtons.size(); ++b)
+        if (tappedButtons.test(b))
+            return static_cast<PadButton>(b);
+    return std::nullopt;
+}
+
 bool InputState::actionHeld(Action act) const
 {
     static const Options defaults;

@@ -60,6 +60,8 @@ public:
     bool buttonHeld(PadButton button) const;
     // The first key pressed in this frame's events (the controls page binds it).
     std::optional<sf::Keyboard::Key> keyTapped() const;
+    // The first controller button pressed in this frame.
+    std::optional<PadButton> buttonTapped() const;
     // Any of the action's keys held now or pressed in this frame.
     bool actionHeld(Action action) const;
 

@@ -124,7 +124,9 @@ TEST_F(ControlsPageTest, AClickChoosesARowAndAPadButtonBindsWhileWaiting)
     EXPECT_TRUE(page->waiting);
     game->input.pointer = Pointer{};
 
-    page->buttonPressed(3);
+    game->input.latchButton(3);  // as the pad's events report it
+    page->update(0.f);
+    game->input.forgetTaps();
     EXPECT_FALSE(page->waiting);
     EXPECT_EQ(game->options.binding(Action::Drill).buttons.front(), 3);
     page->buttonPressed(2);
