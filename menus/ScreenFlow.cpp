@@ -259,10 +259,8 @@ void ScreenFlow::updateRun(float dt)
 
 bool ScreenFlow::pauseHeld() const
 {
-    const InputState& input = game.input;
-    // A press, not a hold: the Escape that just left the pause must not pause again.
-    return input.pause.pressed() ||
-           (input.devices.padConnected() && input.buttonHeld(InputState::PAUSE_BUTTON));
+    // A press, not a hold: the Escape (or Start) that just left the pause must not pause again.
+    return game.input.pause.pressed();
 }
 
 bool ScreenFlow::runGoingOn() const

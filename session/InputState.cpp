@@ -128,12 +128,24 @@ std::optional<PadButton> InputState::buttonTapped() const
     return std::nullopt;
 }
 
-bool InputState::actionHeld(Action act) const
+const Binding& InputState::bindingOf(Action act) const
 {
     static const Options defaults;
-    const Options& bound = options ? *options : defaults;
-    for (sf::Keyboard::Key key : bound.binding(act).keys)
+    return (options ? *options : defaults).binding(act);
+}
+
+bool InputState::actionHeld(Action act) const
+{
+    for (sf::Keyboard::Key key : bindingOf(act).keys)
         if (keyHeld(key))
+            return true;
+    return false;
+}
+
+bool InputState::actionHeldOnPad(Action act) const
+{
+    for (PadButton button : bindingOf(act).buttons)
+        if (buttonHeld(button))
             return true;
     return false;
 }
@@ -153,19 +165,22 @@ void InputState::readKeyboard()
 
 void InputState::readPad()
 {
-    const auto pressed = [this](PadButton b) { return buttonHeld(b) ? 1.f : 0.f; };
-    // Whichever of the stick and the d-pad is pushed further; the controls count left and up as 1.
-    const auto further = [](float stick, float dpad) { return std::fabs(stick) > std::fabs(dpad) ? stick : dpad; };
+    const auto pressed = [this](Action act) { return actionHeldOnPad(act) ? 1.f : 0.f; };
+    // Whichever of the stick and the bound buttons (the d-pad) is pushed further; the controls
+    // count left and up as 1.
+    const auto further = [](float stick, float buttons) { return std::fabs(stick) > std::fabs(buttons) ? stick : buttons; };
     const float stickX = -devices.axisPosition(SDL_CONTROLLER_AXIS_LEFTX);
-    const float dpadX = pressed(SDL_CONTROLLER_BUTTON_DPAD_LEFT) - pressed(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-    horizontal.read(further(stickX, dpadX));
+    horizontal.read(further(stickX, pressed(Action::Left) - pressed(Action::Right)));
 
     const float stickY = -devices.axisPosition(SDL_CONTROLLER_AXIS_LEFTY);
-    const float dpadY = pressed(SDL_CONTROLLER_BUTTON_DPAD_UP) - pressed(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    const float buttonsY = pressed(Action::Up) - pressed(Action::Down);
     const bool playing = owner && owner->runState() == SessionState::Playing;
-    // During play only the d-pad moves vertically, so a loose stick can't trigger a jump or drill.
-    vertical.read(playing ? dpadY : further(stickY, dpadY));
+    // During play only the buttons move vertically, so a loose stick can't trigger a jump.
+    vertical.read(playing ? buttonsY : further(stickY, buttonsY));
 
-    jump.read(pressed(JUMP_BUTTON));
-    action.read(buttonHeld(DRILL_BUTTON) || buttonHeld(PAUSE_BUTTON) ? 1.f : 0.f);
+    jump.read(pressed(Action::Jump));
+    action.read(pressed(Action::Drill));
+    pause.read(pressed(Action::Pause));
+    confirm.read(pressed(Action::Confirm));
+    back.read(pressed(Action::Back));
 }

@@ -36,10 +36,6 @@ public:
     static constexpr float RUMBLE_TIME = 0.15f;
     static constexpr uint16_t RUMBLE_LOW_SPEED = 32000;
     static constexpr uint16_t RUMBLE_HIGH_SPEED = 16000;
-    // SDL's mapping database puts these on the same place on every common pad.
-    static constexpr PadButton JUMP_BUTTON = SDL_CONTROLLER_BUTTON_A;   // south
-    static constexpr PadButton DRILL_BUTTON = SDL_CONTROLLER_BUTTON_B;  // east
-    static constexpr PadButton PAUSE_BUTTON = SDL_CONTROLLER_BUTTON_START;
 
     // `owner`: the session whose run state decides how the stick reads (may be null).
     explicit InputState(Session* owner = nullptr);
@@ -64,6 +60,8 @@ public:
     std::optional<PadButton> buttonTapped() const;
     // Any of the action's keys held now or pressed in this frame.
     bool actionHeld(Action action) const;
+    // One of the action's buttons is held on a pad (or pressed in this frame's events).
+    bool actionHeldOnPad(Action action) const;
 
     float rumbleTimeLeft = 0.f;
     Session* owner = nullptr;
@@ -79,6 +77,7 @@ public:
 private:
     void readKeyboard();
     void readPad();
+    const Binding& bindingOf(Action action) const;
 
     bool rumbling = false;
     std::bitset<sf::Keyboard::KeyCount> tappedKeys;

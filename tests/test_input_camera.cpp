@@ -108,6 +108,42 @@ TEST(Input, TheKeyboardFollowsTheBindings)
     EXPECT_FLOAT_EQ(input.action.value, 0.f) << "Up is no drill";
 }
 
+// The pad reads the same bindings: the menus' confirm and back, play's jump, drill and pause.
+TEST(Input, ThePadFollowsTheBindings)
+{
+    FakeDevices fake;
+    Options options;
+    InputState input;
+    input.devices = fake.make();
+    input.options = &options;
+    const auto readWith = [&](std::set<PadButton> buttons) {
+        fake.buttons = std::move(buttons);
+        input.joystickActivity = true;
+        input.poll(0.f);
+    };
+    readWith({SDL_CONTROLLER_BUTTON_A});
+    EXPECT_FLOAT_EQ(input.jump.value, 1.f) << "south jumps";
+    EXPECT_FLOAT_EQ(input.confirm.value, 1.f) << "and confirms";
+    readWith({SDL_CONTROLLER_BUTTON_B});
+    EXPECT_FLOAT_EQ(input.action.value, 1.f) << "east drills";
+    EXPECT_FLOAT_EQ(input.back.value, 1.f) << "and goes back";
+    readWith({SDL_CONTROLLER_BUTTON_START});
+    EXPECT_FLOAT_EQ(input.pause.value, 1.f);
+    EXPECT_FLOAT_EQ(input.action.value, 0.f) << "Start only pauses";
+    readWith({SDL_CONTROLLER_BUTTON_BACK});
+    EXPECT_FLOAT_EQ(input.back.value, 1.f);
+    readWith({SDL_CONTROLLER_BUTTON_DPAD_LEFT});
+    EXPECT_FLOAT_EQ(input.horizontal.value, 1.f);
+
+    options.bindButton(Action::Jump, SDL_CONTROLLER_BUTTON_X);
+    readWith({SDL_CONTROLLER_BUTTON_X});
+    EXPECT_FLOAT_EQ(input.jump.value, 1.f) << "a rebound jump";
+    EXPECT_FLOAT_EQ(input.confirm.value, 0.f);
+    readWith({SDL_CONTROLLER_BUTTON_A});
+    EXPECT_FLOAT_EQ(input.jump.value, 0.f);
+    EXPECT_FLOAT_EQ(input.confirm.value, 1.f) << "the menus keep south";
+}
+
 TEST_F(SessionTest, StickCountsVerticallyOnlyOffPlay)
 {
     FakeDevices fake;
