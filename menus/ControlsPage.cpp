@@ -22,6 +22,8 @@ std::string joined(const std::vector<T>& items, size_t most, Name name)
     std::string out;
     for (size_t i = 0; i < items.size() && i < most; ++i)
         out += (i ? ", " : "") + name(items[i]);
+    if (items.size() > most)  // the others still work: say so
+        out += " +" + std::to_string(items.size() - most);
     return out.empty() ? "-" : out;
 }
 }

@@ -132,3 +132,9 @@ TEST_F(ControlsPageTest, AClickChoosesARowAndAPadButtonBindsWhileWaiting)
     page->buttonPressed(2);
     EXPECT_EQ(game->options.binding(Action::Drill).buttons.front(), 3) << "no longer waiting";
 }
+
+TEST_F(ControlsPageTest, ARowTooLongToShowSaysHowManyMoreKeysWork)
+{
+    EXPECT_EQ(page->keysText(Action::Jump), "Return, Z, X +3");
+    EXPECT_EQ(page->keysText(Action::Pause), "Escape");
+}
