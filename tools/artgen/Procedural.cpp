@@ -59,35 +59,44 @@ void drawPlanet(Canvas& canvas, float radius, int seed, const std::string& keys,
 }
 
 // A ring of soft translucent cloud puffs between two radii around the canvas centre. Each puff is
-// a heap of round bumps, biggest in the middle, with a dense lit top (away from the planet), a
-// body and a faint underside (keys in that order), so it reads as a cloud and not as an outlined ring.
+// a heap of round bumps, biggest in the middle; the heaps are shaded as one shape, lit along the
+// top (away from the planet) and faint underneath (keys: lit top, body, underside), so they read
+// as clouds and not as outlined rings.
 void drawCloudRing(Canvas& canvas, float inner, float outer, int count, int seed, const std::string& keys)
 {
     const float cx = canvas.width / 2.f, cy = canvas.height / 2.f;
+    const char SOLID = 'x';
+    Canvas shape(canvas.width, canvas.height);
     for (int i = 0; i < count; ++i) {
         const float a = (i + 0.8f * hash01(i, seed, 1)) * 2 * PI / count;
         const float r = inner + (outer - inner) * hash01(i, seed, 2);
         const float px = cx + r * std::cos(a), py = cy + r * std::sin(a);
         const int blobs = 3 + static_cast<int>(4 * hash01(i, seed, 3));
         const float tangentX = -std::sin(a), tangentY = std::cos(a);
-        const float upX = std::cos(a), upY = std::sin(a);
         for (int b = 0; b < blobs; ++b) {
             const float u = (b + 0.5f) / blobs;
             const float along = (u - 0.5f) * blobs * 8.f;
             const float size = (5 + 7 * hash01(i, b, seed)) * (0.7f + 0.6f * std::sin(PI * u));
             // Middle bumps stand higher: a domed top over a flat base.
-            const float lift = size * 0.6f;
-            const float bx = px + tangentX * along + upX * lift, by = py + tangentY * along + upY * lift;
-            canvas.forDisc(bx, by, size, [&](int x, int y, float) {
-                const float height = (x + 0.5f - bx) * upX + (y + 0.5f - by) * upY;
-                const size_t level = height > size * 0.45f ? 0 : height > -size * 0.35f ? 1 : 2;
-                // A denser mist already there stays: bumps heap up, they do not cut each other.
-                const size_t below = keys.find(canvas.get(x, y));
-                if (below == std::string::npos || level < below)
-                    canvas.set(x, y, keys[level]);
-            });
+            const float bx = px + tangentX * along + std::cos(a) * size * 0.6f;
+            const float by = py + tangentY * along + std::sin(a) * size * 0.6f;
+            shape.forDisc(bx, by, size, [&](int x, int y, float) { shape.set(x, y, SOLID); });
         }
     }
+    const int LIT = 3, SHADE = 4;  // how deep the light and the shade reach into a puff
+    for (int y = 0; y < canvas.height; ++y)
+        for (int x = 0; x < canvas.width; ++x) {
+            if (shape.get(x, y) != SOLID)
+                continue;
+            const float dx = x + 0.5f - cx, dy = y + 0.5f - cy, d = std::max(1.f, std::hypot(dx, dy));
+            auto solidAt = [&](int steps) {
+                return shape.get(x + static_cast<int>(std::lround(dx / d * steps)),
+                                 y + static_cast<int>(std::lround(dy / d * steps))) == SOLID;
+            };
+            // A dithered band softens the step from the lit top into the body.
+            const bool dither = (x + y) % 2 == 0 && !solidAt(2 * LIT);
+            canvas.set(x, y, !solidAt(LIT) || dither ? keys[0] : !solidAt(-SHADE) ? keys[2] : keys[1]);
+        }
 }
 
 // One cloud puff filling the canvas: round bumps of different sizes, the biggest near the middle,
