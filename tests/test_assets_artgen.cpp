@@ -4,6 +4,7 @@
 
 #include <SFML/Graphics/Image.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -99,4 +100,54 @@ TEST_F(ArtTool, BrokenSourcesStopWithTheirLine)
     }
     EXPECT_EQ(artgen("--out").status, 2);
     EXPECT_EQ(artgen("--list written.txt bad.art").status, 2);  // a list of what, without --out
+}
+
+TEST_F(ArtTool, NurseryPortraitsArePosedFromTheCreaturesOwnSprites)
+{
+    const std::string art = std::string(QB_TEST_DATA) + "/../../content/art/";
+    const std::string ui = std::string(QB_TEST_DATA) + "/../../content/ui";
+    const std::string uigen = std::string(QB_GAME_DIR) + "/../tools/uigen/uigen";
+    std::string plants = readFile(art + "plants.art");
+    auto drawPortraits = [&](const std::string& plantSource) {
+        writeSource("plants.art", plantSource);
+        ASSERT_EQ(artgen("--out game plants.art " + art + "boss.art").status, 0);
+        ASSERT_EQ(std::system((uigen + " " + ui + " game nursery 2> err.txt").c_str()), 0) << readFile("err.txt");
+    };
+    auto portrait = [](const std::string& part) {
+        sf::Image image;
+        EXPECT_TRUE(image.loadFromFile("game/im/menu/nursery/portrait_" + part + ".png"));
+        return image;
+    };
+    auto pixels = [](const sf::Image& image) {
+        return std::string(reinterpret_cast<const char*>(image.getPixelsPtr()), image.getSize().x * image.getSize().y * 4);
+    };
+    auto countColour = [](const sf::Image& image, sf::Color colour) {
+        int n = 0;
+        for (unsigned y = 0; y < image.getSize().y; ++y)
+            for (unsigned x = 0; x < image.getSize().x; ++x)
+                n += image.getPixel(x, y) == colour;
+        return n;
+    };
+    drawPortraits(plants);
+    const sf::Image acorn = portrait("acon"), scrub = portrait("scrub");
+    const sf::Color thornRed(0x7a, 0x1f, 0x3d);  // palette key R, which the acorn does not wear
+    EXPECT_EQ(countColour(acorn, thornRed), 0);
+
+    // Repaint the acorn's cap in the source: its portrait follows, the others stay as they were.
+    const size_t from = plants.find("grid acon\n"), to = plants.find("anim plant/acon_sprout");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    std::replace(plants.begin() + static_cast<long>(from) + 10, plants.begin() + static_cast<long>(to), 'D', 'R');
+    drawPortraits(plants);
+    const sf::Image newAcorn = portrait("acon");
+    EXPECT_TRUE(pixels(newAcorn) != pixels(acorn));
+    EXPECT_GT(countColour(newAcorn, thornRed), 9 * 4);  // the cap's pixels, enlarged a whole number of times
+    EXPECT_TRUE(pixels(portrait("scrub")) == pixels(scrub));
+
+    // Without the sheets there is no portrait to pose: one line saying what to build.
+    std::filesystem::remove_all("game/im/game");
+    EXPECT_NE(std::system((uigen + " " + ui + " game nursery 2> err.txt").c_str()), 0);
+    const std::string err = readFile("err.txt");
+    EXPECT_NE(err.find("plant/acon_idle.png"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }

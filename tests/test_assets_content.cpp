@@ -184,6 +184,32 @@ TEST_F(ShippedContent, FrameSizesThatDecideHitShapes)
     }
 }
 
+TEST_F(ShippedContent, EveryWorldSheetKeepsItsFrameSize)
+{
+    // tests/data/assets/frame-sizes.txt holds the sizes the creatures were tuned with; a redraw that
+    // changes one changes hit shapes or ground lines, and must be played before the list changes.
+    std::ifstream in(QB_TEST_DATA "/assets/frame-sizes.txt");
+    std::string line;
+    int checked = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string set, name, size;
+        fields >> set >> name >> size;
+        SCOPED_TRACE(line);
+        const auto& anims = set == "moon" ? store->moonAnimations : store->animations;
+        const auto found = anims.find(name);
+        ASSERT_NE(found, anims.end());
+        for (const AnimationFrame& frame : found->second.frames) {
+            const sf::Vector2u got = frame.texture->getSize();
+            EXPECT_EQ(std::to_string(got.x) + "x" + std::to_string(got.y), size);
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+}
+
 TEST_F(ShippedContent, SproutsEndWhenTheirRisingHitShapesReachTheBody)
 {
     // Acorn: offset -size rising by D*dt*size reaches 0 after D = 1 s. Cactus and temper: offset

@@ -116,3 +116,59 @@ sf::Image makeContactSheet(const std::vector<ContactRow>& rows, const Palette& p
     }
     return sheet;
 }
+
+sf::Image makeKindsSheet(const std::vector<ContactRow>& rows, const Palette& palette)
+{
+    const int labelHeight = GLYPH_H * GLYPH_SCALE + GAP;
+    const unsigned charWidth = (GLYPH_W + 1) * GLYPH_SCALE;
+    struct Cell { std::string label; sf::Image picture; };
+    std::vector<Cell> cells;
+    for (const ContactRow& row : rows) {
+        if (row.frames.empty())
+            continue;
+        // A one-shot (a sprout) is shown as it ends, a loop as it starts.
+        const Frame& first = row.loop ? row.frames.front() : row.frames.back();
+        const int s = scaleFor(first);
+        const sf::Image strip = renderSheet({first}, palette, row.mapName);
+        sf::Image picture;
+        picture.create(static_cast<unsigned>(first.width * s), static_cast<unsigned>(first.height * s), SKY);
+        for (unsigned y = 0; y < picture.getSize().y; ++y)
+            for (unsigned x = 0; x < picture.getSize().x; ++x)
+                picture.setPixel(x, y, over(SKY, strip.getPixel(x / static_cast<unsigned>(s), y / static_cast<unsigned>(s))));
+        const std::string name = row.label.substr(0, row.label.find(' '));
+        cells.push_back({name.substr(name.rfind('/') + 1), picture});
+    }
+    // Cells flow left to right; a line is as tall as its tallest cell.
+    const unsigned maxWidth = 1200;
+    std::vector<std::pair<unsigned, unsigned>> at;
+    unsigned x = GAP, y = GAP, lineHeight = 0, width = 1;
+    for (const Cell& cell : cells) {
+        const unsigned w = std::max(cell.picture.getSize().x, static_cast<unsigned>(cell.label.size()) * charWidth);
+        if (x > GAP && x + w > maxWidth) {
+            x = GAP;
+            y += lineHeight + GAP;
+            lineHeight = 0;
+        }
+        at.emplace_back(x, y);
+        x += w + 2 * GAP;
+        width = std::max(width, x);
+        lineHeight = std::max(lineHeight, labelHeight + cell.picture.getSize().y);
+    }
+    sf::Image sheet;
+    sheet.create(width, y + lineHeight + GAP, SKY);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        drawText(sheet, at[i].first, at[i].second, cells[i].label);
+        sheet.copy(cells[i].picture, at[i].first, at[i].second + static_cast<unsigned>(labelHeight));
+    }
+    return sheet;
+}
+
+void makeGray(sf::Image& sheet)
+{
+    for (unsigned y = 0; y < sheet.getSize().y; ++y)
+        for (unsigned x = 0; x < sheet.getSize().x; ++x) {
+            const sf::Color c = sheet.getPixel(x, y);
+            const auto level = static_cast<sf::Uint8>((299 * c.r + 587 * c.g + 114 * c.b) / 1000);
+            sheet.setPixel(x, y, sf::Color(level, level, level, c.a));
+        }
+}

@@ -11,6 +11,14 @@ struct ContactRow {
     std::string label;
     std::vector<Frame> frames;
     std::string mapName;
+    bool loop = true;
 };
 
 sf::Image makeContactSheet(const std::vector<ContactRow>& rows, const Palette& palette);
+
+// One frame of each row only (a loop's first, a one-shot's last), side by side in a grid under short labels: every kind at the
+// size players see it, to compare silhouettes.
+sf::Image makeKindsSheet(const std::vector<ContactRow>& rows, const Palette& palette);
+
+// The sheet in grey levels (perceived brightness): kinds must differ by shape and shade, not hue.
+void makeGray(sf::Image& sheet);

@@ -331,9 +331,9 @@ bool buildFrames(const ArtSource& source, const Palette& palette, const AnimSpec
                         drawPlanet(canvas, a.num(0, 100), static_cast<int>(a.num(1, 1)), keys,
                                    static_cast<int>(a.num(3, 0)));
                 } else if (n == "clouds") {
-                    const std::string keys = a.text(4, "WV");
-                    if (keys.size() != 2)
-                        fail("clouds needs 2 keys: core and edge");
+                    const std::string keys = a.text(4, "XWV");
+                    if (keys.size() != 3)
+                        fail("clouds needs 3 keys: lit top, body, underside");
                     knownKeys(keys, "clouds");
                     if (ok)
                         drawCloudRing(canvas, a.num(0, 150), a.num(1, 300), static_cast<int>(a.num(2, 20)),

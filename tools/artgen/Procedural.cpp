@@ -58,10 +58,15 @@ void drawPlanet(Canvas& canvas, float radius, int seed, const std::string& keys,
     }
 }
 
-// A ring of soft translucent cloud puffs between two radii around the canvas centre.
+// A ring of soft translucent cloud puffs between two radii around the canvas centre. Each puff is
+// a heap of round bumps, biggest in the middle; the heaps are shaded as one shape, lit along the
+// top (away from the planet) and faint underneath (keys: lit top, body, underside), so they read
+// as clouds and not as outlined rings.
 void drawCloudRing(Canvas& canvas, float inner, float outer, int count, int seed, const std::string& keys)
 {
     const float cx = canvas.width / 2.f, cy = canvas.height / 2.f;
+    const char SOLID = 'x';
+    Canvas shape(canvas.width, canvas.height);
     for (int i = 0; i < count; ++i) {
         const float a = (i + 0.8f * hash01(i, seed, 1)) * 2 * PI / count;
         const float r = inner + (outer - inner) * hash01(i, seed, 2);
@@ -69,47 +74,62 @@ void drawCloudRing(Canvas& canvas, float inner, float outer, int count, int seed
         const int blobs = 3 + static_cast<int>(4 * hash01(i, seed, 3));
         const float tangentX = -std::sin(a), tangentY = std::cos(a);
         for (int b = 0; b < blobs; ++b) {
-            const float along = (b - blobs / 2.f) * 9.f;
-            const float size = 6 + 8 * hash01(i, b, seed);
-            const float bx = px + tangentX * along, by = py + tangentY * along;
-            canvas.forDisc(bx, by, size, [&](int x, int y, float d) {
-                const char key = d < size * 0.6f ? keys[0] : keys[1];
-                if (canvas.get(x, y) != keys[0])
-                    canvas.set(x, y, key);
-            });
+            const float u = (b + 0.5f) / blobs;
+            const float along = (u - 0.5f) * blobs * 8.f;
+            const float size = (5 + 7 * hash01(i, b, seed)) * (0.7f + 0.6f * std::sin(PI * u));
+            // Middle bumps stand higher: a domed top over a flat base.
+            const float bx = px + tangentX * along + std::cos(a) * size * 0.6f;
+            const float by = py + tangentY * along + std::sin(a) * size * 0.6f;
+            shape.forDisc(bx, by, size, [&](int x, int y, float) { shape.set(x, y, SOLID); });
         }
     }
+    const int LIT = 3, SHADE = 4;  // how deep the light and the shade reach into a puff
+    for (int y = 0; y < canvas.height; ++y)
+        for (int x = 0; x < canvas.width; ++x) {
+            if (shape.get(x, y) != SOLID)
+                continue;
+            const float dx = x + 0.5f - cx, dy = y + 0.5f - cy, d = std::max(1.f, std::hypot(dx, dy));
+            auto solidAt = [&](int steps) {
+                return shape.get(x + static_cast<int>(std::lround(dx / d * steps)),
+                                 y + static_cast<int>(std::lround(dy / d * steps))) == SOLID;
+            };
+            // A dithered band softens the step from the lit top into the body.
+            const bool dither = (x + y) % 2 == 0 && !solidAt(2 * LIT);
+            canvas.set(x, y, !solidAt(LIT) || dither ? keys[0] : !solidAt(-SHADE) ? keys[2] : keys[1]);
+        }
 }
 
-// One cloud puff filling the canvas: a flat base with round tops, tallest in the middle, lit from
-// above. keys: body, lit top, shade.
+// One cloud puff filling the canvas: round bumps of different sizes, the biggest near the middle,
+// on a short flat base; a thick lit top and a shaded underside. keys: body, lit top, shade.
 void drawCloud(Canvas& canvas, int seed, const std::string& keys)
 {
     const float base = canvas.height - 1.f;
-    const int blobs = 3 + canvas.width / 12;
+    const int blobs = 2 + canvas.width / 16;
+    float firstX = 0, lastX = 0;
     for (int b = 0; b < blobs; ++b) {
-        // Separate round bumps, the biggest near the middle, give the top its lumps.
         const float u = (b + 0.5f) / blobs;
-        const float r = canvas.height * (0.28f + 0.24f * std::sin(PI * u)) * (0.8f + 0.4f * hash01(b, seed, 2));
-        const float x = canvas.width * (0.12f + 0.76f * u) + (hash01(b, seed, 1) - 0.5f) * 3;
-        canvas.forDisc(x, base - r * 0.8f, r, [&](int px, int py, float) {
+        const float r = canvas.height * (0.24f + 0.17f * std::sin(PI * u)) * (0.85f + 0.3f * hash01(b, seed, 2));
+        const float x = canvas.width * (0.2f + 0.6f * u) + (hash01(b, seed, 1) - 0.5f) * 3;
+        (b == 0 ? firstX : lastX) = x;
+        canvas.forDisc(x, base - r, r + 0.5f, [&](int px, int py, float) {
             if (py < base)
                 canvas.set(px, py, keys[0]);
         });
     }
     // A flat underside joins the bumps.
     for (int y = static_cast<int>(base) - 3; y < static_cast<int>(base); ++y)
-        for (int x = static_cast<int>(canvas.width * 0.1f); x < static_cast<int>(canvas.width * 0.9f); ++x)
+        for (int x = static_cast<int>(firstX); x <= static_cast<int>(lastX); ++x)
             canvas.set(x, y, keys[0]);
-    Canvas body = canvas;
+    const Canvas body = canvas;
+    auto clear = [&](int x, int y) { return body.get(x, y) == Palette::TRANSPARENT_KEY; };
     for (int y = 0; y < canvas.height; ++y)
         for (int x = 0; x < canvas.width; ++x) {
-            if (body.get(x, y) == Palette::TRANSPARENT_KEY)
+            if (clear(x, y))
                 continue;
-            if (body.get(x, y - 2) == Palette::TRANSPARENT_KEY || body.get(x - 1, y - 1) == Palette::TRANSPARENT_KEY)
-                canvas.set(x, y, keys[1]);  // light on the tops
-            else if (y >= base - 2)
+            if (y >= base - 2 || clear(x, y + 1) || clear(x, y + 2))
                 canvas.set(x, y, keys[2]);  // shade along the base
+            else if (clear(x, y - 1) || clear(x, y - 2) || clear(x - 1, y - 1))
+                canvas.set(x, y, keys[1]);  // light on the tops
         }
 }
 

@@ -24,7 +24,8 @@ const char* const TABLE_BEGIN = "<!-- animation table -->";
 const char* const TABLE_END = "<!-- end of animation table -->";
 
 const char* const USAGE =
-    "usage: artgen --palette FILE (--out GAME_DIR [--list FILE] | --contact-sheet OUT.png [--moon] [--only TEXT] |\n"
+    "usage: artgen --palette FILE (--out GAME_DIR [--list FILE] |\n"
+    "              --contact-sheet OUT.png [--moon] [--only TEXT[,TEXT...]] [--kinds] [--gray] |\n"
     "              --table DOC.md) SOURCE...\n";
 
 struct Built {
@@ -122,12 +123,23 @@ bool writeTable(const std::string& docPath, const std::vector<Built>& all)
     return writeFile(docPath, doc);
 }
 
+// True when `name` contains one of the comma-separated texts of `wanted`.
+bool nameContainsAny(const std::string& name, const std::string& wanted)
+{
+    std::istringstream texts(wanted);
+    std::string text;
+    while (std::getline(texts, text, ','))
+        if (!text.empty() && name.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::string palettePath, outDir, listPath, contactPath, tablePath, only;
-    bool moonCopies = false;
+    bool moonCopies = false, kinds = false, gray = false;
     std::vector<std::string> sources;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -149,6 +161,10 @@ int main(int argc, char** argv)
         }
         if (arg == "--moon")
             moonCopies = true;
+        else if (arg == "--kinds")
+            kinds = true;
+        else if (arg == "--gray")
+            gray = true;
         else if (arg.rfind("--", 0) == 0 && arg != "--palette" && arg != "--out" && arg != "--list" &&
                  arg != "--contact-sheet" && arg != "--table" && arg != "--only") {
             std::cerr << USAGE;
@@ -202,14 +218,19 @@ int main(int argc, char** argv)
         for (const Built& built : all) {
             if (moonCopies && built.spec->moonMap.empty() && built.spec->root != MOON_ROOT)
                 continue;
-            if (!only.empty() && built.spec->name.find(only) == std::string::npos)
+            if (kinds && !moonCopies && built.spec->root == MOON_ROOT)  // one set at a time
+                continue;
+            if (!only.empty() && !nameContainsAny(built.spec->name, only))
                 continue;
             const std::string mapName = moonCopies ? built.spec->moonMap : std::string();
             std::ostringstream label;
             label << built.spec->name << "  " << built.frames.size() << "f " << (built.spec->loop ? "loop" : "once");
-            rows.push_back({label.str(), built.frames, mapName});
+            rows.push_back({label.str(), built.frames, mapName, built.spec->loop});
         }
-        if (!makeContactSheet(rows, palette).saveToFile(contactPath))
+        sf::Image sheet = kinds ? makeKindsSheet(rows, palette) : makeContactSheet(rows, palette);
+        if (gray)
+            makeGray(sheet);
+        if (!sheet.saveToFile(contactPath))
             return 1;
     }
     if (!tablePath.empty() && !writeTable(tablePath, all))

@@ -60,7 +60,7 @@ Img divider() {
 
 void drawNursery(const Context& ctx) {
     for (const Entry& e : ENTRIES) {
-        ctx.out.picture(std::string("im/menu/nursery/portrait_") + e.part + ".png", portrait(e.part));
+        ctx.out.picture(std::string("im/menu/nursery/portrait_") + e.part + ".png", portrait(ctx.out.root(), e.part));
         ctx.out.picture(std::string("im/menu/nursery/name_") + e.part + ".png", namePlate(ctx, e.name, std::string(e.part) == "locked"));
     }
     ctx.out.picture("im/menu/nursery/title_nursery.png", title(ctx));

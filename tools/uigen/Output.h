@@ -16,6 +16,8 @@ public:
     // Variants of one stem share that file, so they must agree on times and loop.
     void anim(const std::string& name, const std::vector<Img>& frames, const std::vector<float>& times,
               bool loop) const;
+    // The game folder written into (the world's sprite sheets are read from it too).
+    const std::string& root() const { return root_; }
     // Every file written, relative to the game folder, in the order first written.
     const std::vector<std::string>& written() const { return written_; }
 
