@@ -19,6 +19,7 @@ namespace {
 constexpr float MAX_SILENT_STEP = 0.25f;        // seconds of wall clock advanced at most per update
 constexpr uint64_t TRIGGER_LEAD_FRAMES = 2048;  // a quantised start lands this far ahead at least
 constexpr uint32_t LAYER_LIMIT = 32;            // layers per event (drive masks are 32 bits)
+const std::string DUCKED_BUS = "music";         // gives way to every other bus
 
 uint64_t secondsToFrames(float seconds)
 {
@@ -123,6 +124,7 @@ void EventInstance::startLayer(size_t i, uint64_t atFrame)
     c.start.gainL = mixNow.gainL;
     c.start.gainR = mixNow.gainR;
     c.start.rate = mixNow.rate;
+    c.start.ducked = desc.def.bus == DUCKED_BUS;
     desc.system.queue(c);
 }
 

@@ -10,6 +10,14 @@ constexpr float GAIN_GLIDE = 0.0045f;          // per frame: about 5 ms to settl
 constexpr float CUT_SECONDS = 0.003f;          // an immediate stop still ramps this long, no click
 constexpr float LIMITER_RELEASE = 0.00005f;    // per frame back towards unity gain
 constexpr float INT16_SCALE = 1.f / 32768.f;
+// Ducking: loud effects push the music down, so they cut through and the sum stays under the
+// limiter. Below the threshold nothing moves; above it the music gives way half a dB per dB of
+// effect, by at most DUCK_MOST_DB.
+constexpr float DUCK_THRESHOLD = 0.1f;         // -20 dBFS of effects
+constexpr float DUCK_MOST_DB = 6.f;
+constexpr float LEVEL_FALL = 0.9998f;          // per frame: the effects' level falls over ~0.1 s
+constexpr float DUCK_ATTACK = 0.005f;          // per frame: about 5 ms to duck
+constexpr float DUCK_RELEASE = 0.00015f;       // about 0.15 s to come back
 }
 
 Mixer::Mixer()
@@ -202,8 +210,10 @@ void Mixer::render(float* out, size_t frames)
             v.rate = targets[i].rate;
         }
     }
-    if (out)
+    if (out) {
         std::fill(out, out + frames * OUTPUT_CHANNELS, 0.f);
+        duckedMix.assign(frames * OUTPUT_CHANNELS, 0.f);
+    }
 
     size_t done = 0;
     while (done < frames) {
@@ -225,17 +235,26 @@ void Mixer::render(float* out, size_t frames)
         scheduled.erase(scheduled.begin() + static_cast<long>(kept), scheduled.end());
         const size_t span = static_cast<size_t>(nextDue - frame);
         float* part = out ? out + done * OUTPUT_CHANNELS : nullptr;
+        float* duckedPart = out ? duckedMix.data() + done * OUTPUT_CHANNELS : nullptr;
         for (Voice& v : voices)
             if (v.active)
-                mixVoice(v, part, span);
+                mixVoice(v, v.params.ducked ? duckedPart : part, span);
         done += span;
         frame += span;
     }
 
     if (out) {
-        // Master gain, then a limiter with instant attack: the output never clips.
+        // The music ducks under the effects, then master gain, then a limiter with instant attack:
+        // the output never clips.
         for (size_t i = 0; i < frames; ++i) {
-            const float l = out[i * 2] * master, r = out[i * 2 + 1] * master;
+            const float effects = std::max(std::fabs(out[i * 2]), std::fabs(out[i * 2 + 1])) * master;
+            effectsLevel = std::max(effects, effectsLevel * LEVEL_FALL);
+            float duckTo = 1.f;
+            if (effectsLevel > DUCK_THRESHOLD)
+                duckTo = std::pow(10.f, -std::min(DUCK_MOST_DB, 10.f * std::log10(effectsLevel / DUCK_THRESHOLD)) / 20.f);
+            duckGain += (duckTo - duckGain) * (duckTo < duckGain ? DUCK_ATTACK : DUCK_RELEASE);
+            const float l = (out[i * 2] + duckedMix[i * 2] * duckGain) * master;
+            const float r = (out[i * 2 + 1] + duckedMix[i * 2 + 1] * duckGain) * master;
             const float peak = std::max(std::fabs(l), std::fabs(r));
             limiterGain = std::min(1.f, limiterGain + LIMITER_RELEASE);
             if (peak * limiterGain > OUTPUT_CEILING)

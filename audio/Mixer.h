@@ -20,6 +20,7 @@ struct VoiceStart {
     int64_t sustainStart = -1;  // frames; while held, playback wraps from sustainEnd to here
     int64_t sustainEnd = -1;
     float gainL = 0.f, gainR = 0.f, rate = 1.f;
+    bool ducked = false;  // music: it makes room while the effects are loud
 };
 
 enum class CommandType { Start, FadeOut, Kill, ReleaseSustain };
@@ -95,8 +96,11 @@ private:
     std::array<VoiceStatus, MAX_VOICES> status{};
     std::vector<VoiceCommand> work, scheduled;
     std::array<VoiceTarget, MAX_VOICES> targets{};
+    std::vector<float> duckedMix;      // the ducked voices of one render, mixed apart
     uint64_t frame = 0;
     float master = 1.f;
+    float effectsLevel = 0.f;          // peak follower of everything that is not ducked
+    float duckGain = 1.f;
     float limiterGain = 1.f;
 };
 

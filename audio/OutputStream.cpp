@@ -3,7 +3,27 @@
 #include <algorithm>
 #include <cmath>
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace audio {
+
+namespace {
+constexpr int RAISED_NICENESS = -10;
+
+// The streaming thread does little but must do it on time: it asks for the lowest real-time
+// priority, or else a better niceness. Both need the player's permission (an audio group,
+// rtkit limits, CAP_SYS_NICE); without it the thread runs as it is and the buffers cover it.
+void raiseThisThread()
+{
+    sched_param realtime{};
+    realtime.sched_priority = sched_get_priority_min(SCHED_RR);
+    if (pthread_setschedparam(pthread_self(), SCHED_RR, &realtime) != 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), RAISED_NICENESS);
+}
+}  // namespace
 
 OutputStream::OutputStream(Mixer& source)
     : mixer(source), mixBuffer(CHUNK_FRAMES * OUTPUT_CHANNELS), outBuffer(CHUNK_FRAMES * OUTPUT_CHANNELS)
@@ -19,6 +39,10 @@ OutputStream::~OutputStream()
 
 bool OutputStream::onGetData(Chunk& data)
 {
+    if (!threadRaised) {
+        threadRaised = true;
+        raiseThisThread();
+    }
     mixer.render(mixBuffer.data(), CHUNK_FRAMES);
     for (size_t i = 0; i < mixBuffer.size(); ++i)
         outBuffer[i] = static_cast<sf::Int16>(std::lround(std::clamp(mixBuffer[i], -1.f, 1.f) * 32767.f));

@@ -11,7 +11,10 @@ namespace audio {
 
 class OutputStream : public sf::SoundStream {
 public:
-    static constexpr size_t CHUNK_FRAMES = 512;  // about 12 ms per buffer
+    // About 46 ms per buffer. SFML keeps three queued and looks for a spent one every 10 ms, so
+    // the thread must come round within two buffers: with 12 ms buffers any hiccup of the CPU
+    // was a gap in the sound. Commands reach the sound this much later at most: 0.14 s.
+    static constexpr size_t CHUNK_FRAMES = 2048;
 
     explicit OutputStream(Mixer& mixer);
     ~OutputStream() override;
@@ -22,6 +25,7 @@ protected:
 
 private:
     Mixer& mixer;
+    bool threadRaised = false;
     std::vector<float> mixBuffer;
     std::vector<sf::Int16> outBuffer;
 };

@@ -279,3 +279,22 @@ TEST_P(AudioRuntimeOutput, EventTimePassesAndOneShotsEnd)
 
 INSTANTIATE_TEST_SUITE_P(DeviceAndSilent, AudioRuntimeOutput,
                          ::testing::Values(audio::OutputMode::Device, audio::OutputMode::Silent));
+
+// The music gives way while an effect is loud, so the effect cuts through without the sum
+// running into the limiter, then comes back up by itself.
+TEST_F(AudioRuntime, MusicDucksUnderALoudEffectAndComesBack)
+{
+    audio::EventInstance* song = make(*system, "event:/T/Song");
+    song->start();
+    run(*system, 0.3f);
+    const float alone = rmsOf(run(*system, 0.1f, true));
+    ASSERT_GT(alone, 0.1f);
+
+    audio::EventInstance* beep = make(*system, "event:/T/Beep");
+    beep->start();
+    beep->release();
+    run(*system, 0.12f);  // the 0.1 s beep has just ended
+    EXPECT_LT(rmsOf(run(*system, 0.03f, true)) / alone, 0.7f);  // still making room
+    run(*system, 1.f);
+    EXPECT_NEAR(rmsOf(run(*system, 0.1f, true)) / alone, 1.f, 0.05f);
+}

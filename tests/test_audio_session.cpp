@@ -2,6 +2,7 @@
 // looped rules, attached sounds round the planet, the music switch, the pause cue, and the
 // level check of a busy scripted scene.
 #include "audio/SessionAudio.h"
+#include "platform/Options.h"
 #include "test_audio_fixture.h"
 #include "world/Thing.h"
 
@@ -308,11 +309,13 @@ TEST_F(SessionSound, PauseSoundStartsOnceHoldsAndPlaysOutOnItsCue)
     audio->cuePauseSound();  // none: nothing happens
 }
 
-// A busy moment at the height of a run: the full music with every stem, a crowd of attached
-// plant sounds and a burst of effects. Nothing clips, and the effects stand out of the music.
+// A busy moment at the height of a run, at the player's default volumes: the full music with
+// every stem, a crowd of attached plant sounds and a burst of effects. Nothing clips, and the
+// effects stand out of the music.
 TEST_F(SessionSound, LevelsOfABusySceneStayCleanAndEffectsCutThrough)
 {
     make(true);
+    audio->setVolumes(Options::DEFAULT_MUSIC_VOLUME, Options::DEFAULT_EFFECTS_VOLUME);
     state = SessionState::Playing;
     audio->setListener(&player);
     audio->setMusicParameter("Difficulty", 0.9f);
@@ -350,6 +353,56 @@ TEST_F(SessionSound, LevelsOfABusySceneStayCleanAndEffectsCutThrough)
     EXPECT_LT(scenePeak, -1.5f);  // below the output limiter's ceiling: clean by the mix itself
     EXPECT_GT(musicRms, -30.f);               // the music is there
     EXPECT_GT(burstRms - musicRms, 4.f);      // and the effects rise well above it
+}
+
+namespace {
+struct Sides {
+    std::vector<float> left, right, both;
+};
+Sides splitSides(const std::vector<float>& frames)
+{
+    Sides s;
+    for (size_t i = 0; i + 1 < frames.size(); i += 2) {
+        s.left.push_back(frames[i]);
+        s.right.push_back(frames[i + 1]);
+        s.both.push_back((frames[i] - frames[i + 1]) * 0.5f);  // the side signal: 0 for mono
+    }
+    return s;
+}
+}  // namespace
+
+// The music as the player hears it at the default volumes: the title's stem alone, an early run
+// with the drums and one creature's stem, and the height of a run with everything in. Each sits
+// near -16 dBFS RMS with its peaks under -1 dBFS, and each is a real stereo mix.
+TEST_F(SessionSound, TheMusicIsMasteredAndStereoOnTheTitleAndThroughARun)
+{
+    struct Scene {
+        const char* name;
+        float difficulty, plumes, scrubs, bulbs;
+    } scenes[] = {{"title", 0.f, 0.f, 0.f, 0.f},
+                  {"early run", 0.3f, 1.f, 0.f, 0.f},
+                  {"late run", 1.f, 3.f, 3.f, 3.f}};
+    for (const Scene& scene : scenes) {
+        make(true);
+        audio->setVolumes(Options::DEFAULT_MUSIC_VOLUME, Options::DEFAULT_EFFECTS_VOLUME);
+        audio->setMusicParameter("Difficulty", scene.difficulty);
+        audio->setMusicParameter("Plumes", scene.plumes);
+        audio->setMusicParameter("Scrubs", scene.scrubs);
+        audio->setMusicParameter("Bulbs", scene.bulbs);
+        play(3.f);  // the stems fade in
+        const std::vector<float> heard = play(10.f, true);
+        const Sides sides = splitSides(heard);
+        const float rms = dbfs(rmsOf(heard)), peak = dbfs(peakOf(heard));
+        const float side = dbfs(rmsOf(sides.both)) - rms;
+        std::cout << scene.name << ": RMS " << rms << " dBFS, peak " << peak << " dBFS, side " << side
+                  << " dB under the whole, left " << dbfs(rmsOf(sides.left)) << " right "
+                  << dbfs(rmsOf(sides.right)) << "\n";
+        EXPECT_NEAR(rms, -16.f, 1.5f) << scene.name;
+        EXPECT_LT(peak, -1.f) << scene.name;
+        // Mono copied to both sides has no side signal at all; a stereo mix has a real one.
+        EXPECT_GT(side, -30.f) << scene.name;
+        EXPECT_NEAR(dbfs(rmsOf(sides.left)), dbfs(rmsOf(sides.right)), 1.5f) << scene.name << ": leans to one side";
+    }
 }
 
 // The player's volumes scale the music and the effects apart, at once, on sounds already playing.

@@ -28,14 +28,17 @@ struct Stem {
     bool loop = true;
     int bars = 0;            // 0: the piece's length
     float gain = 1.f;
+    float ceilingDb = 0.f;   // below 0: peaks are rounded off under it
     std::vector<Track> tracks;
-    std::vector<std::array<float, 3>> echoes;  // time, feedback, mix
+    std::vector<std::array<float, 4>> echoes;  // time, feedback, mix, spread
+    std::vector<std::array<float, 3>> reverbs; // mix, size, damp
 };
 
 struct Piece {
     float tempo = 120.f;
     int steps = 16;
     int bars = 0;
+    float masterCeilingDb = 0.f;  // below 0: the whole arrangement's peaks stay under it
     std::map<std::string, Instrument> instruments;
     std::map<std::string, std::vector<std::string>> patterns;
     std::vector<Stem> stems;
@@ -82,16 +85,26 @@ bool parse(const std::string& path, Piece& piece, std::string& error)
                     track.refs.push_back(r);
                 currentStem->tracks.push_back(std::move(track));
             } else if (key == "echo") {
-                std::array<float, 3> e{0.25f, 0.3f, 0.3f};
+                std::array<float, 4> e{0.25f, 0.3f, 0.3f, 0.f};
                 for (const auto& [k, v] : splitPairs(rest)) {
                     const float f = std::strtof(v.c_str(), nullptr);
                     if (k == "time") e[0] = f;
                     else if (k == "feedback") e[1] = f;
                     else if (k == "mix") e[2] = f;
+                    else if (k == "spread") e[3] = std::clamp(f, 0.f, 1.f);
                 }
                 currentStem->echoes.push_back(e);
+            } else if (key == "reverb") {
+                std::array<float, 3> r{0.2f, 0.5f, 0.4f};
+                for (const auto& [k, v] : splitPairs(rest)) {
+                    const float f = std::clamp(std::strtof(v.c_str(), nullptr), 0.f, 1.f);
+                    if (k == "mix") r[0] = f;
+                    else if (k == "size") r[1] = f;
+                    else if (k == "damp") r[2] = f;
+                }
+                currentStem->reverbs.push_back(r);
             } else {
-                error = where + "a stem holds 'track' and 'echo' lines";
+                error = where + "a stem holds 'track', 'echo' and 'reverb' lines";
                 return false;
             }
             continue;
@@ -106,6 +119,11 @@ bool parse(const std::string& path, Piece& piece, std::string& error)
             piece.steps = std::atoi(rest.c_str());
         else if (key == "bars")
             piece.bars = std::atoi(rest.c_str());
+        else if (key == "master") {
+            for (const auto& [k, v] : splitPairs(rest))
+                if (k == "ceiling")
+                    piece.masterCeilingDb = std::min(0.f, std::strtof(v.c_str(), nullptr));
+        }
         else if (key == "instrument") {
             std::istringstream r(rest);
             std::string name;
@@ -139,6 +157,7 @@ bool parse(const std::string& path, Piece& piece, std::string& error)
                 else if (k == "loop") stem.loop = v == "yes";
                 else if (k == "bars") stem.bars = std::atoi(v.c_str());
                 else if (k == "gain") stem.gain = std::strtof(v.c_str(), nullptr);
+                else if (k == "ceiling") stem.ceilingDb = std::min(0.f, std::strtof(v.c_str(), nullptr));
             }
             if (stem.out.empty()) {
                 error = where + "a stem needs out=<file>";
@@ -236,22 +255,63 @@ bool renderMusic(const std::string& recipePath, std::vector<Rendered>& out, std:
     if (!parse(recipePath, piece, error))
         return false;
     const float barSeconds = 60.f / piece.tempo * 4.f;
+    std::vector<Stereo> mixes;
     for (const auto& stem : piece.stems) {
         const int bars = stem.bars > 0 ? stem.bars : piece.bars;
-        Rendered r;
-        r.name = stem.out;
         // A loop is exactly its bars long; a one-time stem gets room for its last notes to ring.
         const double seconds = bars * static_cast<double>(barSeconds) + (stem.loop ? 0.0 : 1.5);
-        r.samples.assign(static_cast<size_t>(std::llround(seconds * RATE)), 0.f);
-        for (const auto& track : stem.tracks)
-            if (!renderTrack(piece, track, r.samples, bars * piece.steps, stem.loop, error)) {
+        const size_t frames = static_cast<size_t>(std::llround(seconds * RATE));
+        Stereo mix{std::vector<float>(frames, 0.f), std::vector<float>(frames, 0.f)};
+        std::vector<float> track;
+        for (const auto& t : stem.tracks) {
+            track.assign(frames, 0.f);
+            if (!renderTrack(piece, t, track, bars * piece.steps, stem.loop, error)) {
                 error = recipePath + ": stem " + stem.name + ": " + error;
                 return false;
             }
+            // Equal power, scaled so that a centred instrument keeps its level on both sides.
+            const float pan = std::clamp(piece.instruments.at(t.instrument).voice.pan, -1.f, 1.f);
+            const float angle = (pan + 1.f) * 0.25f * 3.14159265f;
+            const float left = std::cos(angle) * std::sqrt(2.f), right = std::sin(angle) * std::sqrt(2.f);
+            for (size_t i = 0; i < frames; ++i) {
+                mix.left[i] += track[i] * left;
+                mix.right[i] += track[i] * right;
+            }
+        }
         for (const auto& e : stem.echoes)
-            applyEcho(r.samples, e[0], e[1], e[2], stem.loop);
-        for (float& v : r.samples)
-            v *= stem.gain;
+            applyStereoEcho(mix, e[0], e[1], e[2], e[3], stem.loop);
+        for (const auto& r : stem.reverbs)
+            applyReverb(mix, r[0], r[1], r[2], stem.loop);
+        for (size_t i = 0; i < frames; ++i) {
+            mix.left[i] *= stem.gain;
+            mix.right[i] *= stem.gain;
+        }
+        if (stem.ceilingDb < 0.f)
+            softLimit(mix, stem.ceilingDb);
+        mixes.push_back(std::move(mix));
+    }
+    if (piece.masterCeilingDb < 0.f) {
+        // The stems are summed in the game, where nothing can limit them without pumping. So the
+        // limiter runs here, on the whole arrangement with every looping stem in, and the same
+        // gain rides every looping stem: any set of them then peaks under the ceiling too.
+        std::vector<Stereo*> loops;
+        for (size_t s = 0; s < piece.stems.size(); ++s)
+            if (piece.stems[s].loop && mixes[s].left.size() == mixes.front().left.size())
+                loops.push_back(&mixes[s]);
+        if (!loops.empty())
+            masterLimit(loops, piece.masterCeilingDb);
+    }
+    for (size_t s = 0; s < piece.stems.size(); ++s) {
+        const Stereo& mix = mixes[s];
+        const size_t frames = mix.left.size();
+        Rendered r;
+        r.name = piece.stems[s].out;
+        r.channels = 2;
+        r.samples.resize(frames * 2);
+        for (size_t i = 0; i < frames; ++i) {
+            r.samples[i * 2] = mix.left[i];
+            r.samples[i * 2 + 1] = mix.right[i];
+        }
         out.push_back(std::move(r));
     }
     return true;

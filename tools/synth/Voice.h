@@ -23,7 +23,7 @@ struct VoiceParams {
     float volume = 0.5f;
     float vibRate = 0.f, vibDepth = 0.f, vibDelay = 0.f;  // depth in semitones
     float lowpass = 0.f, lowpassTo = 0.f, highpass = 0.f; // Hz; 0: off
-    float pan = 0.f;           // unused in mono renders, kept for recipes
+    float pan = 0.f;           // -1 left .. 1 right: where a music instrument sits (effects are mono)
     float crush = 0.f;         // bits; 0: off
     uint32_t seed = 1;
 };

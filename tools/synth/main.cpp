@@ -17,7 +17,7 @@
 
 namespace {
 
-bool writeWav(const std::string& path, const std::vector<float>& samples)
+bool writeWav(const std::string& path, const std::vector<float>& samples, unsigned channels)
 {
     std::vector<sf::Int16> pcm(samples.size());
     size_t clipped = 0;
@@ -34,7 +34,7 @@ bool writeWav(const std::string& path, const std::vector<float>& samples)
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     // Written straight to the file: no OpenAL buffer, so no audio device is touched.
     sf::OutputSoundFile file;
-    if (!file.openFromFile(path, 44100, 1))
+    if (!file.openFromFile(path, 44100, channels))
         return false;
     file.write(pcm.data(), pcm.size());
     return true;
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
         std::string error;
         if (!synth::renderEffect(args[1], r, error))
             return fail(error);
-        return writeWav(args[2], r.samples) ? 0 : fail("cannot write " + args[2]);
+        return writeWav(args[2], r.samples, r.channels) ? 0 : fail("cannot write " + args[2]);
     }
     if (args.size() >= 3 && args[0] == "music") {
         std::vector<synth::Rendered> stems;
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
         if (!synth::renderMusic(args[1], stems, error))
             return fail(error);
         for (const auto& s : stems)
-            if (!writeWav(args[2] + "/" + s.name, s.samples))
+            if (!writeWav(args[2] + "/" + s.name, s.samples, s.channels))
                 return fail("cannot write " + s.name);
         return 0;
     }
