@@ -15,12 +15,21 @@
 // the best-scoring plan is taken. A plan that takes a hit runs on through the blink after it,
 // and the longer the bot goes without a kill the cheaper a hit gets, so a row of scrubs guarding
 // each other is crossed rather than waited out. The plan is chosen again every frame.
+//
+// The novice plays with the same eyes and plans but a newcomer's hands: its keys follow its
+// decisions about a quarter of a second late, each jump press a few frames earlier or later
+// than that (drawn from its own engine, seeded per run), a decided press is held until the
+// jump can have shown, and it never drills.
 #include "session/InputState.h"
 #include "world/Kinds.h"
 
 #include <SFML/Window/Keyboard.hpp>
 
 #include <cstdint>
+#include <deque>
+#include <optional>
+#include <random>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -41,12 +50,26 @@ struct BotIntent {
     }
 };
 
+// How well the bot plays: the default bot reacts at once; the novice plays like a newcomer.
+enum class BotSkill : uint8_t { Default, Novice };
+const char* botSkillName(BotSkill skill);
+// "default" or "novice"; nothing for any other name.
+std::optional<BotSkill> botSkillNamed(const std::string& name);
+
 class PlaytestBot {
 public:
     static constexpr uint32_t DRILL_CHARGE = 25;  // the player's drill needs this many stomps
+    // The novice's keys follow its decisions this many frames late (250 ms at 60 frames a
+    // second); each jump press is moved by up to JUMP_JITTER frames either way on top.
+    static constexpr int REACTION_FRAMES = 15;
+    static constexpr int JUMP_JITTER = 5;
 
     // `hard`: on the title, switch the mode selector to hard before starting.
-    explicit PlaytestBot(bool hard = false);
+    explicit PlaytestBot(bool hard = false, BotSkill skill = BotSkill::Default);
+
+    // A new run: forgets the keys still on their way and reseeds the novice's timing, so a run
+    // plays the same for the same seed.
+    void startRun(uint32_t seed);
 
     // The device answers to plug into the session's InputState (keyboard only, no controller).
     // The answers read this bot, which must outlive the input reader that holds them.
@@ -64,6 +87,7 @@ public:
     void releaseAll(GameStuff& game);
 
     bool wantHard = false;
+    BotSkill skill = BotSkill::Default;
 
 private:
     // Target: stomp it; Harmless: a bounce, never a hurt; Obstacle: a bounce from above but a hurt
@@ -112,6 +136,9 @@ private:
     float scorePlan(float ground, const Player& player, const Plan& plan, const Costs& costs, int goal) const;
     int goalIndex(const Player& player) const;
     void updatePatience(const GameStuff& game, float dt);
+    // The novice's hands: the keys it holds this frame for what it decided now and before.
+    BotIntent lateIntent(const BotIntent& decided);
+    void forgetLateKeys();
 
     std::vector<sf::Keyboard::Key> held;
     uint64_t frameCount = 0;
@@ -131,4 +158,17 @@ private:
     float goalShift = 0.f;  // degrees from the goal to the place the bot heads for
     uint32_t lastKills = 0;
     int lastHorizontal = 0;
+
+    // The novice's keys on their way: decisions of the last REACTION_FRAMES frames, and its jump
+    // presses as frames of holding the key (`to` open until the decision lets go).
+    struct Press {
+        uint64_t from = 0;
+        uint64_t to = UINT64_MAX;
+    };
+    std::deque<BotIntent> lateDecisions;
+    std::deque<Press> presses;
+    bool decidedJump = false;
+    uint64_t holdDecidedUntil = 0;  // a decided press is held at least until this frame
+    int pressShift = 0;             // frames from the decision to the key of the current press
+    std::mt19937 timing;
 };
