@@ -144,48 +144,51 @@ std::optional<BotSkill> botSkillNamed(const std::string& name)
 
 PlaytestBot::PlaytestBot(bool hard, BotSkill skill) : wantHard(hard), skill(skill) {}
 
-void PlaytestBot::startRun(uint32_t seed)
+void PlaytestBot::startRun(uint32_t seed) { hands.reset(seed); }
+
+void NoviceHands::reset(uint32_t seed)
 {
     timing.seed(seed);
-    forgetLateKeys();
+    forget();
 }
 
-void PlaytestBot::forgetLateKeys()
+void NoviceHands::forget()
 {
-    lateDecisions.clear();
+    decisions.clear();
     presses.clear();
     decidedJump = false;
-    holdDecidedUntil = 0;
+    holdUntil = 0;
 }
 
-BotIntent PlaytestBot::lateIntent(const BotIntent& now)
+BotIntent NoviceHands::keys(const BotIntent& now)
 {
+    ++frame;
     BotIntent decided = now;
     // A newcomer who decides to jump keeps the key down until the jump can have shown.
     if (decided.jump && !decidedJump)
-        holdDecidedUntil = frameCount + REACTION_FRAMES + JUMP_JITTER + 1;
-    if (frameCount < holdDecidedUntil)
+        holdUntil = frame + MIN_HOLD;
+    if (frame < holdUntil)
         decided.jump = true;
     if (decided.jump && !decidedJump) {
         pressShift = REACTION_FRAMES + std::uniform_int_distribution<int>(-JUMP_JITTER, JUMP_JITTER)(timing);
-        uint64_t from = frameCount + static_cast<uint64_t>(pressShift);
+        uint64_t from = frame + static_cast<uint64_t>(pressShift);
         if (!presses.empty())
             from = std::max(from, presses.back().to + 1);  // the key comes up between two presses
         presses.push_back(Press{from, UINT64_MAX});
     } else if (!decided.jump && decidedJump && !presses.empty()) {
-        presses.back().to = std::max(presses.back().from + 1, frameCount + static_cast<uint64_t>(pressShift));
+        presses.back().to = std::max(presses.back().from + 1, frame + static_cast<uint64_t>(pressShift));
     }
     decidedJump = decided.jump;
 
-    lateDecisions.push_back(decided);
+    decisions.push_back(decided);
     BotIntent late;  // nothing held until the first decision arrives
-    if (lateDecisions.size() > static_cast<size_t>(REACTION_FRAMES)) {
-        late = lateDecisions.front();
-        lateDecisions.pop_front();
+    if (decisions.size() > static_cast<size_t>(REACTION_FRAMES)) {
+        late = decisions.front();
+        decisions.pop_front();
     }
-    while (!presses.empty() && presses.front().to <= frameCount)
+    while (!presses.empty() && presses.front().to <= frame)
         presses.pop_front();
-    late.jump = !presses.empty() && presses.front().from <= frameCount;
+    late.jump = !presses.empty() && presses.front().from <= frame;
     return late;
 }
 
@@ -244,7 +247,7 @@ void PlaytestBot::act(GameStuff& game, Screen screen, const TitleMenu* title, fl
         return;
     }
     if (game.state != SessionState::Playing)
-        forgetLateKeys();
+        hands.forget();
     if (game.state == SessionState::RunOver) {
         actGameOver(game);
         return;
@@ -255,7 +258,7 @@ void PlaytestBot::act(GameStuff& game, Screen screen, const TitleMenu* title, fl
     }
     BotIntent intent = decidePlay(game, dt);
     if (skill == BotSkill::Novice)
-        intent = lateIntent(intent);
+        intent = hands.keys(intent);
     std::vector<sf::Keyboard::Key> keys;
     if (intent.horizontal > 0)
         keys.push_back(LEFT);

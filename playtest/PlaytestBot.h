@@ -16,10 +16,9 @@
 // and the longer the bot goes without a kill the cheaper a hit gets, so a row of scrubs guarding
 // each other is crossed rather than waited out. The plan is chosen again every frame.
 //
-// The novice plays with the same eyes and plans but a newcomer's hands: its keys follow its
-// decisions about a quarter of a second late, each jump press a few frames earlier or later
-// than that (drawn from its own engine, seeded per run), a decided press is held until the
-// jump can have shown, and it never drills.
+// The novice plays with the same eyes and plans but a newcomer's hands (NoviceHands): its keys
+// follow its decisions about a quarter of a second late, each jump press a few frames earlier or
+// later than that, and it never drills.
 #include "session/InputState.h"
 #include "world/Kinds.h"
 
@@ -56,13 +55,40 @@ const char* botSkillName(BotSkill skill);
 // "default" or "novice"; nothing for any other name.
 std::optional<BotSkill> botSkillNamed(const std::string& name);
 
+// A newcomer's hands between the bot's decisions and the keys. The keys follow the decisions
+// REACTION_FRAMES late (250 ms at 60 frames a second); each jump press comes up to JUMP_JITTER
+// frames earlier or later than that, drawn from an engine seeded per run, and a decided press is
+// held at least MIN_HOLD frames, until it can have shown in the jump.
+class NoviceHands {
+public:
+    static constexpr int REACTION_FRAMES = 15;
+    static constexpr int JUMP_JITTER = 5;
+    static constexpr int MIN_HOLD = REACTION_FRAMES + JUMP_JITTER + 1;
+
+    // Forgets the keys on their way and reseeds the timing.
+    void reset(uint32_t seed);
+    void forget();
+    // The keys held in this frame, given this frame's decision; one call a frame.
+    BotIntent keys(const BotIntent& decided);
+
+private:
+    // A jump press as frames of holding the key: [from, to), `to` open until the decision lets go.
+    struct Press {
+        uint64_t from = 0;
+        uint64_t to = UINT64_MAX;
+    };
+    uint64_t frame = 0;
+    std::deque<BotIntent> decisions;  // of the last REACTION_FRAMES frames
+    std::deque<Press> presses;
+    bool decidedJump = false;
+    uint64_t holdUntil = 0;  // the frame until which a decided press is held
+    int pressShift = 0;      // frames from the decision to the key, for the current press
+    std::mt19937 timing;
+};
+
 class PlaytestBot {
 public:
     static constexpr uint32_t DRILL_CHARGE = 25;  // the player's drill needs this many stomps
-    // The novice's keys follow its decisions this many frames late (250 ms at 60 frames a
-    // second); each jump press is moved by up to JUMP_JITTER frames either way on top.
-    static constexpr int REACTION_FRAMES = 15;
-    static constexpr int JUMP_JITTER = 5;
 
     // `hard`: on the title, switch the mode selector to hard before starting.
     explicit PlaytestBot(bool hard = false, BotSkill skill = BotSkill::Default);
@@ -136,9 +162,6 @@ private:
     float scorePlan(float ground, const Player& player, const Plan& plan, const Costs& costs, int goal) const;
     int goalIndex(const Player& player) const;
     void updatePatience(const GameStuff& game, float dt);
-    // The novice's hands: the keys it holds this frame for what it decided now and before.
-    BotIntent lateIntent(const BotIntent& decided);
-    void forgetLateKeys();
 
     std::vector<sf::Keyboard::Key> held;
     uint64_t frameCount = 0;
@@ -158,17 +181,5 @@ private:
     float goalShift = 0.f;  // degrees from the goal to the place the bot heads for
     uint32_t lastKills = 0;
     int lastHorizontal = 0;
-
-    // The novice's keys on their way: decisions of the last REACTION_FRAMES frames, and its jump
-    // presses as frames of holding the key (`to` open until the decision lets go).
-    struct Press {
-        uint64_t from = 0;
-        uint64_t to = UINT64_MAX;
-    };
-    std::deque<BotIntent> lateDecisions;
-    std::deque<Press> presses;
-    bool decidedJump = false;
-    uint64_t holdDecidedUntil = 0;  // a decided press is held at least until this frame
-    int pressShift = 0;             // frames from the decision to the key of the current press
-    std::mt19937 timing;
+    NoviceHands hands;  // used by the novice only
 };
