@@ -62,6 +62,7 @@ int runQuillbarrow(int argc, char** argv)
         SimulationOptions simulation;
         simulation.runs = *options->simulate;
         simulation.hard = options->hard;
+        simulation.bot = options->bot;
         simulation.seed = options->seed ? *options->seed : static_cast<uint32_t>(std::time(nullptr));
         return runSimulation(simulation);
     }

@@ -35,6 +35,8 @@ const char* usageText()
            "  --achievements        list the unlocked achievements\n"
            "  --leaderboard         list the local leaderboard\n"
            "  --simulate N [--hard] play N runs headless with the playtest bot\n"
+           "  --bot NAME            the simulation's bot: default, or novice (a newcomer's\n"
+           "                        slower hands, loose jump timing, no drill)\n"
            "  --help                this text\n"
            "  --version             the game's version\n";
 }
@@ -97,6 +99,14 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& 
                 return std::nullopt;
             }
             line.simulate = static_cast<int>(n);
+        } else if (arg == "--bot") {
+            const char* v = value("a bot name");
+            const std::optional<BotSkill> skill = v ? botSkillNamed(v) : std::nullopt;
+            if (!skill) {
+                error = "--bot needs default or novice";
+                return std::nullopt;
+            }
+            line.bot = *skill;
         } else if (arg == "--check-waves") {
             line.checkWaves = true;
             if (i + 1 < argc && argv[i + 1][0] != '-')

@@ -1,5 +1,7 @@
 #pragma once
 // The few command-line flags that exist for tests and tools. A plain launch takes none.
+#include "playtest/PlaytestBot.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@ struct CommandLine {
     bool listLeaderboard = false;
     std::optional<int> simulate;         // play N runs headless with the playtest bot
     bool hard = false;                   // simulated runs are hard runs
+    BotSkill bot = BotSkill::Default;    // who plays the simulated runs
     bool help = false;
     bool version = false;
 };

@@ -131,7 +131,66 @@ float wrapNear(float a)
 }
 } // namespace
 
-PlaytestBot::PlaytestBot(bool hard) : wantHard(hard) {}
+const char* botSkillName(BotSkill skill) { return skill == BotSkill::Novice ? "novice" : "default"; }
+
+std::optional<BotSkill> botSkillNamed(const std::string& name)
+{
+    if (name == "default")
+        return BotSkill::Default;
+    if (name == "novice")
+        return BotSkill::Novice;
+    return std::nullopt;
+}
+
+PlaytestBot::PlaytestBot(bool hard, BotSkill skill) : wantHard(hard), skill(skill) {}
+
+void PlaytestBot::startRun(uint32_t seed) { hands.reset(seed); }
+
+void NoviceHands::reset(uint32_t seed)
+{
+    timing.seed(seed);
+    forget();
+}
+
+void NoviceHands::forget()
+{
+    decisions.clear();
+    presses.clear();
+    decidedJump = false;
+    holdUntil = 0;
+}
+
+BotIntent NoviceHands::keys(const BotIntent& now)
+{
+    ++frame;
+    BotIntent decided = now;
+    // A newcomer who decides to jump keeps the key down until the jump can have shown.
+    if (decided.jump && !decidedJump)
+        holdUntil = frame + MIN_HOLD;
+    if (frame < holdUntil)
+        decided.jump = true;
+    if (decided.jump && !decidedJump) {
+        pressShift = REACTION_FRAMES + std::uniform_int_distribution<int>(-JUMP_JITTER, JUMP_JITTER)(timing);
+        uint64_t from = frame + static_cast<uint64_t>(pressShift);
+        if (!presses.empty())
+            from = std::max(from, presses.back().to + 1);  // the key comes up between two presses
+        presses.push_back(Press{from, UINT64_MAX});
+    } else if (!decided.jump && decidedJump && !presses.empty()) {
+        presses.back().to = std::max(presses.back().from + 1, frame + static_cast<uint64_t>(pressShift));
+    }
+    decidedJump = decided.jump;
+
+    decisions.push_back(decided);
+    BotIntent late;  // nothing held until the first decision arrives
+    if (decisions.size() > static_cast<size_t>(REACTION_FRAMES)) {
+        late = decisions.front();
+        decisions.pop_front();
+    }
+    while (!presses.empty() && presses.front().to <= frame)
+        presses.pop_front();
+    late.jump = !presses.empty() && presses.front().from <= frame;
+    return late;
+}
 
 InputDevices PlaytestBot::devices()
 {
@@ -187,6 +246,8 @@ void PlaytestBot::act(GameStuff& game, Screen screen, const TitleMenu* title, fl
         releaseAll(game);
         return;
     }
+    if (game.state != SessionState::Playing)
+        hands.forget();
     if (game.state == SessionState::RunOver) {
         actGameOver(game);
         return;
@@ -195,7 +256,9 @@ void PlaytestBot::act(GameStuff& game, Screen screen, const TitleMenu* title, fl
         releaseAll(game);
         return;
     }
-    const BotIntent intent = decidePlay(game, dt);
+    BotIntent intent = decidePlay(game, dt);
+    if (skill == BotSkill::Novice)
+        intent = hands.keys(intent);
     std::vector<sf::Keyboard::Key> keys;
     if (intent.horizontal > 0)
         keys.push_back(LEFT);
@@ -577,7 +640,7 @@ BotIntent PlaytestBot::decidePlay(const GameStuff& game, float dt)
     const uint32_t state = player->moveState;
     if (state != Player::Grounded && state != Player::Rising && state != Player::Falling)
         return intent;  // arriving, drilling or posing: hands off
-    if (player->drillCharge >= DRILL_CHARGE) {
+    if (skill != BotSkill::Novice && player->drillCharge >= DRILL_CHARGE) {  // a newcomer has not found the drill
         intent.drill = true;
         return intent;
     }

@@ -15,12 +15,20 @@
 // the best-scoring plan is taken. A plan that takes a hit runs on through the blink after it,
 // and the longer the bot goes without a kill the cheaper a hit gets, so a row of scrubs guarding
 // each other is crossed rather than waited out. The plan is chosen again every frame.
+//
+// The novice plays with the same eyes and plans but a newcomer's hands (NoviceHands): its keys
+// follow its decisions about a quarter of a second late, each jump press a few frames earlier or
+// later than that, and it never drills.
 #include "session/InputState.h"
 #include "world/Kinds.h"
 
 #include <SFML/Window/Keyboard.hpp>
 
 #include <cstdint>
+#include <deque>
+#include <optional>
+#include <random>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -41,12 +49,53 @@ struct BotIntent {
     }
 };
 
+// How well the bot plays: the default bot reacts at once; the novice plays like a newcomer.
+enum class BotSkill : uint8_t { Default, Novice };
+const char* botSkillName(BotSkill skill);
+// "default" or "novice"; nothing for any other name.
+std::optional<BotSkill> botSkillNamed(const std::string& name);
+
+// A newcomer's hands between the bot's decisions and the keys. The keys follow the decisions
+// REACTION_FRAMES late (250 ms at 60 frames a second); each jump press comes up to JUMP_JITTER
+// frames earlier or later than that, drawn from an engine seeded per run, and a decided press is
+// held at least MIN_HOLD frames, until it can have shown in the jump.
+class NoviceHands {
+public:
+    static constexpr int REACTION_FRAMES = 15;
+    static constexpr int JUMP_JITTER = 5;
+    static constexpr int MIN_HOLD = REACTION_FRAMES + JUMP_JITTER + 1;
+
+    // Forgets the keys on their way and reseeds the timing.
+    void reset(uint32_t seed);
+    void forget();
+    // The keys held in this frame, given this frame's decision; one call a frame.
+    BotIntent keys(const BotIntent& decided);
+
+private:
+    // A jump press as frames of holding the key: [from, to), `to` open until the decision lets go.
+    struct Press {
+        uint64_t from = 0;
+        uint64_t to = UINT64_MAX;
+    };
+    uint64_t frame = 0;
+    std::deque<BotIntent> decisions;  // of the last REACTION_FRAMES frames
+    std::deque<Press> presses;
+    bool decidedJump = false;
+    uint64_t holdUntil = 0;  // the frame until which a decided press is held
+    int pressShift = 0;      // frames from the decision to the key, for the current press
+    std::mt19937 timing;
+};
+
 class PlaytestBot {
 public:
     static constexpr uint32_t DRILL_CHARGE = 25;  // the player's drill needs this many stomps
 
     // `hard`: on the title, switch the mode selector to hard before starting.
-    explicit PlaytestBot(bool hard = false);
+    explicit PlaytestBot(bool hard = false, BotSkill skill = BotSkill::Default);
+
+    // A new run: forgets the keys still on their way and reseeds the novice's timing, so a run
+    // plays the same for the same seed.
+    void startRun(uint32_t seed);
 
     // The device answers to plug into the session's InputState (keyboard only, no controller).
     // The answers read this bot, which must outlive the input reader that holds them.
@@ -64,6 +113,7 @@ public:
     void releaseAll(GameStuff& game);
 
     bool wantHard = false;
+    BotSkill skill = BotSkill::Default;
 
 private:
     // Target: stomp it; Harmless: a bounce, never a hurt; Obstacle: a bounce from above but a hurt
@@ -131,4 +181,5 @@ private:
     float goalShift = 0.f;  // degrees from the goal to the place the bot heads for
     uint32_t lastKills = 0;
     int lastHorizontal = 0;
+    NoviceHands hands;  // used by the novice only
 };

@@ -150,7 +150,7 @@ std::string formatSummary(const std::vector<RunResult>& runs, const SimulationOp
     int won = 0, died = 0, timedOut = 0, stuck = 0, halfWay = 0;
     double progressSum = 0.0, scoreSum = 0.0, wavesSum = 0.0, simSum = 0.0, wallSum = 0.0;
     uint32_t bestScore = 0, bestCombo = 0;
-    std::vector<double> progresses;
+    std::vector<double> progresses, survivals;
     std::map<std::string, int> causes;
     for (const RunResult& r : runs) {
         won += r.outcome == RunResult::Won;
@@ -168,18 +168,21 @@ std::string formatSummary(const std::vector<RunResult>& runs, const SimulationOp
         bestScore = std::max(bestScore, r.score);
         bestCombo = std::max(bestCombo, r.bestCombo);
         progresses.push_back(r.progress);
+        survivals.push_back(r.simSeconds);
         if (r.outcome == RunResult::Died)
             ++causes[kindName(r.cause)];
     }
-    std::sort(progresses.begin(), progresses.end());
-    const double median = n == 0 ? 0.0
-                          : n % 2 ? progresses[n / 2]
-                                  : (progresses[n / 2 - 1] + progresses[n / 2]) / 2.0;
+    const auto medianOf = [n](std::vector<double>& values) {
+        std::sort(values.begin(), values.end());
+        return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    };
+    const double median = medianOf(progresses);
     const double count = n == 0 ? 1.0 : static_cast<double>(n);
     out << "summary: runs=" << n << " mode=" << (options.hard ? "hard" : "normal") << " seed=" << options.seed
-        << " won=" << won << " died=" << died << " timeout=" << timedOut << " stuck=" << stuck
-        << " halfway=" << halfWay << "/" << n << " meanProgress=" << fixed(progressSum / count, 3)
-        << " medianProgress=" << fixed(median, 3) << " meanWaves=" << fixed(wavesSum / count, 1)
+        << " bot=" << botSkillName(options.bot) << " won=" << won << " died=" << died << " timeout=" << timedOut
+        << " stuck=" << stuck << " halfway=" << halfWay << "/" << n << " meanProgress=" << fixed(progressSum / count, 3)
+        << " medianProgress=" << fixed(median, 3) << " medianSurvival=" << fixed(medianOf(survivals), 1) << "s"
+        << " meanWaves=" << fixed(wavesSum / count, 1)
         << " meanScore=" << fixed(scoreSum / count, 0) << " bestScore=" << bestScore << " bestCombo=" << bestCombo
         << "\n";
     std::vector<std::pair<std::string, int>> sorted(causes.begin(), causes.end());
@@ -196,7 +199,7 @@ std::string formatSummary(const std::vector<RunResult>& runs, const SimulationOp
     return out.str();
 }
 
-Simulation::Simulation(const SimulationOptions& o) : options(o), bot(o.hard) {}
+Simulation::Simulation(const SimulationOptions& o) : options(o), bot(o.hard, o.bot) {}
 
 Simulation::~Simulation()
 {
@@ -267,6 +270,7 @@ RunResult Simulation::playRun(int index)
     const uint32_t runSeed = options.seed + static_cast<uint32_t>(index);
     setClockSeedOverride(true, runSeed);
     prototype->rng.seed(runSeed);
+    bot.startRun(runSeed);
 
     RunResult result;
     result.index = index + 1;

@@ -1,6 +1,6 @@
 #pragma once
-// Headless simulation: `quillbarrow --simulate N [--seed S] [--hard]` plays N runs with the
-// playtest bot at a fixed frame time, with no window, no drawing and no frame pacing. Each run
+// Headless simulation: `quillbarrow --simulate N [--seed S] [--hard] [--bot novice]` plays N runs
+// with the playtest bot at a fixed frame time, with no window, no drawing and no frame pacing. Each run
 // starts from the title as a player's would (the intro's skip, the title's Start, the run
 // start's camera moves) and ends on the game-over panel's menu button. One line per run and a
 // summary go to the standard output; the game's own traces go to the error stream meanwhile.
@@ -42,6 +42,7 @@ struct SimulationOptions {
     int runs = 1;
     uint32_t seed = 0;  // run i (from 0) plays with every clock seed fixed to seed + i
     bool hard = false;
+    BotSkill bot = BotSkill::Default;
     float frameTime = FRAME_TIME;
     double runTimeLimit = RUN_TIME_LIMIT;
 };
@@ -80,7 +81,7 @@ const char* outcomeName(RunResult::Outcome outcome);
 // The line of one run; the wall time is its last field ("wall=..."), the only one that varies
 // between two simulations with the same seed.
 std::string formatRunLine(const RunResult& run);
-// The summary lines: counts, progress and score figures, where runs died; the last line
+// The summary lines: counts, progress, survival and score figures, where runs died; the last line
 // ("speed ...") holds the wall-time figures.
 std::string formatSummary(const std::vector<RunResult>& runs, const SimulationOptions& options);
 

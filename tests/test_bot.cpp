@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
+#include <vector>
 
 namespace {
 // Rules that plant nothing, so a test's world holds only what it builds.
@@ -186,6 +188,117 @@ TEST_F(BotTest, DrillsWhenChargedAndNotBefore)
     EXPECT_TRUE(bot.decidePlay(game(), DT).drill);
     play(DT);
     EXPECT_EQ(player.moveState, Player::DrillRise);
+}
+
+// A newcomer has not found the drill: the novice never drills, however charged.
+TEST_F(BotTest, NoviceNeverDrills)
+{
+    Player& player = standingPlayer();
+    player.drillCharge = PlaytestBot::DRILL_CHARGE * 2;
+    bot = PlaytestBot(false, BotSkill::Novice);
+    EXPECT_FALSE(bot.decidePlay(game(), DT).drill);
+}
+
+// The novice's keys through the reader: the same chase as the default bot's, a quarter second late.
+TEST_F(BotTest, NoviceRunsForAPlantAQuarterSecondLate)
+{
+    for (BotSkill skill : {BotSkill::Default, BotSkill::Novice}) {
+        SCOPED_TRACE(botSkillName(skill));
+        freshWorld();
+        bot = PlaytestBot(false, skill);
+        bot.startRun(1);
+        Player& player = standingPlayer();
+        game().addObject(std::make_unique<Acorn>(&game(), 180.f + 30.f, ground()));
+        int firstLeft = -1;
+        for (int frame = 0; frame < 60 && firstLeft < 0; ++frame) {
+            bot.act(game(), Screen::Game, nullptr, DT);
+            if (bot.keyHeld(sf::Keyboard::Left))
+                firstLeft = frame;
+            game().update(DT);
+        }
+        EXPECT_EQ(firstLeft, skill == BotSkill::Novice ? NoviceHands::REACTION_FRAMES : 0);
+        play(6.f, [] { return game().stats->kills > 0; });
+        EXPECT_EQ(game().stats->kills, 1u) << "the acorn was not stomped";
+        EXPECT_EQ(player.health, 3u);
+    }
+}
+
+namespace {
+// The frames in which the hands hold each key, for a script of decisions by frame.
+struct HeldFrames {
+    std::vector<int> jump, left;
+};
+HeldFrames handsPlay(NoviceHands& hands, const std::function<BotIntent(int)>& decide, int frames)
+{
+    HeldFrames held;
+    for (int f = 0; f < frames; ++f) {
+        const BotIntent keys = hands.keys(decide(f));
+        if (keys.jump)
+            held.jump.push_back(f);
+        if (keys.horizontal > 0)
+            held.left.push_back(f);
+    }
+    return held;
+}
+}
+
+TEST(NoviceHands, KeysFollowDecisionsLateWithJitteredPressesHeldTillTheyShow)
+{
+    constexpr int R = NoviceHands::REACTION_FRAMES, J = NoviceHands::JUMP_JITTER;
+    // Left from frame 2 to 9; a one-frame press at 0 and another at 40.
+    const auto decide = [](int f) {
+        BotIntent d;
+        d.horizontal = f >= 2 && f < 10 ? 1 : 0;
+        d.jump = f == 0 || f == 40;
+        return d;
+    };
+    std::set<int> starts;
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        NoviceHands hands;
+        hands.reset(seed);
+        const HeldFrames held = handsPlay(hands, decide, 120);
+        // Left exactly late, for as long as decided.
+        ASSERT_EQ(held.left.size(), 8u);
+        EXPECT_EQ(held.left.front(), 2 + R);
+        EXPECT_EQ(held.left.back(), 9 + R);
+        // Two presses, each held MIN_HOLD frames in a row and starting within the jitter.
+        ASSERT_EQ(held.jump.size(), 2u * NoviceHands::MIN_HOLD);
+        const int first = held.jump.front();
+        const int second = held.jump[NoviceHands::MIN_HOLD];
+        EXPECT_EQ(held.jump[NoviceHands::MIN_HOLD - 1], first + NoviceHands::MIN_HOLD - 1);
+        EXPECT_EQ(held.jump.back(), second + NoviceHands::MIN_HOLD - 1);
+        EXPECT_GE(first, R - J);
+        EXPECT_LE(first, R + J);
+        EXPECT_GE(second, 40 + R - J);
+        EXPECT_LE(second, 40 + R + J);
+        starts.insert(first);
+
+        // The same seed, the same presses.
+        hands.reset(seed);
+        EXPECT_EQ(handsPlay(hands, decide, 120).jump, held.jump);
+    }
+    EXPECT_GE(starts.size(), 4u) << "the presses are not jittered";
+}
+
+TEST(NoviceHands, ThePressesOfAQuickDecisionStreamStayApart)
+{
+    // Presses decided back to back, each after the shortest hold: the key still comes up between
+    // two presses whatever the jitter, so each reaches the game as a press of its own.
+    const auto decide = [](int f) {
+        BotIntent d;
+        d.jump = f % (NoviceHands::MIN_HOLD + 1) == 0;
+        return d;
+    };
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        NoviceHands hands;
+        hands.reset(seed);
+        const std::vector<int> jump = handsPlay(hands, decide, 200).jump;
+        int presses = 0;
+        for (size_t i = 0; i < jump.size(); ++i)
+            presses += i == 0 || jump[i] != jump[i - 1] + 1;
+        EXPECT_GE(presses, 200 / (NoviceHands::MIN_HOLD + 1) - 2) << "seed " << seed;
+    }
 }
 
 TEST_F(BotTest, CatchesAFallingKitWhenHurt)

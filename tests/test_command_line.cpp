@@ -37,9 +37,18 @@ TEST(CommandLineFlags, GoodAndBadLines)
     EXPECT_EQ(*tool->seed, 7u);
     EXPECT_TRUE(tool->checkWaves);
     EXPECT_EQ(tool->wavesPath, "w.txt");
+    EXPECT_EQ(tool->bot, BotSkill::Default);
+
+    for (const auto& [name, skill] : {std::pair{"novice", BotSkill::Novice}, std::pair{"default", BotSkill::Default}}) {
+        const auto simulated = parse({"--simulate", "5", "--bot", name, "--hard"}, error);
+        ASSERT_TRUE(simulated) << name;
+        EXPECT_EQ(simulated->bot, skill) << name;
+        EXPECT_TRUE(simulated->hard);
+    }
 
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"--bogus"}, {"--frames"}, {"--frames", "ten"}, {"--fixed-dt", "0"}, {"--seed", "-1"}, {"--simulate", "0"}}) {
+             {"--bogus"}, {"--frames"}, {"--frames", "ten"}, {"--fixed-dt", "0"}, {"--seed", "-1"}, {"--simulate", "0"},
+             {"--bot"}, {"--bot", "expert"}, {"--bot", "Novice"}}) {
         error.clear();
         EXPECT_FALSE(parse(bad, error)) << bad[0];
         EXPECT_FALSE(error.empty());

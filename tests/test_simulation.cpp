@@ -76,12 +76,20 @@ TEST(SimulationOutput, SummaryCountsOutcomesAndWhereRunsDied)
     runs[1].outcome = RunResult::Died, runs[1].cause = kind::Scrub, runs[1].progress = 0.55;
     runs[2].outcome = RunResult::Died, runs[2].cause = kind::Missile, runs[2].progress = 0.5;
     runs[3].outcome = RunResult::Won, runs[3].progress = 1.0;
+    // Survival is the median of the runs' play time, won runs included.
+    runs[0].simSeconds = 30.0, runs[1].simSeconds = 500.0, runs[2].simSeconds = 80.0, runs[3].simSeconds = 95.5;
     SimulationOptions options;
     options.seed = 9;
     const std::string summary = formatSummary(runs, options);
-    for (const char* part : {"runs=4", "seed=9", "won=1", "died=3", "halfway=3/4", "medianProgress=0.525",
-                             "deaths: Scrub=2 Missile=1", "speed: "})
+    for (const char* part : {"runs=4", "seed=9", "bot=default", "won=1", "died=3", "halfway=3/4",
+                             "medianProgress=0.525", "medianSurvival=87.8s", "deaths: Scrub=2 Missile=1", "speed: "})
         EXPECT_NE(summary.find(part), std::string::npos) << part << " in\n" << summary;
+
+    options.bot = BotSkill::Novice;
+    runs.pop_back();
+    const std::string novice = formatSummary(runs, options);
+    for (const char* part : {"bot=novice", "medianSurvival=80.0s"})
+        EXPECT_NE(novice.find(part), std::string::npos) << part << " in\n" << novice;
 }
 
 // Launches of the real executable in a private folder that links to the content.
@@ -121,4 +129,22 @@ TEST_F(SimulationLaunch, SameSeedPrintsTheSameRunsAndLeavesNoSaveBehind)
         EXPECT_TRUE(line.rfind("run ", 0) == 0 || line.rfind("summary:", 0) == 0 || line.rfind("deaths:", 0) == 0)
             << line;
     EXPECT_FALSE(fs::exists(root / "save")) << "the simulation wrote a save in the working folder";
+}
+
+// The novice's loose timing is drawn per run from the seed: its runs repeat, and they are not the
+// default bot's runs.
+TEST_F(SimulationLaunch, NoviceRunsRepeatWithTheSeedAndDifferFromTheDefaultBot)
+{
+    int status = -1;
+    const std::string first = simulate("--simulate 2 --seed 5 --bot novice", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(simulate("--simulate 2 --seed 5 --bot novice", status), first);
+    EXPECT_NE(first.find("summary: runs=2 mode=normal seed=5 bot=novice"), std::string::npos) << first;
+    EXPECT_NE(first.find(" medianSurvival="), std::string::npos) << first;
+
+    const std::string byDefault = simulate("--simulate 1 --seed 5 --bot default", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(byDefault.find("bot=default"), std::string::npos) << byDefault;
+    const auto firstRun = [](const std::string& out) { return out.substr(0, out.find('\n')); };
+    EXPECT_NE(firstRun(first), firstRun(byDefault));
 }

@@ -222,4 +222,39 @@ TEST(WaveContent, EveryProgressOfARunFindsAWave)
     setClockSeedOverride(false);
 }
 
+// The opening teaches: nothing that shoots or flies until the stomp has been learnt on three
+// waves of acorns, then at most one creature never met before in each wave up to 0.40 (kits
+// aside), every one of those waves untimed but one, and none of them ending with a boss seed.
+TEST(WaveContent, TheOpeningBringsOneNewCreatureAtATimeAfterThreeWavesOfAcorns)
+{
+    constexpr float LEARN_TO_STOMP = 0.12f, OPENING = 0.42f;
+    WaveMode mode(nullptr);
+    mode.loadWaves();
+    std::vector<Wave> opening;
+    for (const Wave& w : mode.waveList)
+        if (w.difficulty.first < OPENING)
+            opening.push_back(w);
+    std::stable_sort(opening.begin(), opening.end(),
+                     [](const Wave& a, const Wave& b) { return a.difficulty.first < b.difficulty.first; });
+    ASSERT_GE(opening.size(), 9u);
+
+    std::set<Kind> met = {kind::Acorn, kind::HealthKit};
+    int timed = 0;
+    for (const Wave& w : opening) {
+        SCOPED_TRACE(w.difficulty.first);
+        int fresh = 0;
+        for (const SpawnEntry& e : w.spawns) {
+            if (w.difficulty.second <= LEARN_TO_STOMP) {
+                EXPECT_TRUE(e.kind == kind::Acorn || e.kind == kind::HealthKit) << "only acorns while the stomp is learnt";
+            }
+            fresh += met.insert(e.kind).second;
+        }
+        EXPECT_LE(fresh, 1) << "more than one new creature at once";
+        timed += w.gauntlet.first > 0.f;
+        EXPECT_EQ(w.boss, 0u);
+    }
+    EXPECT_LE(timed, 1);
+    EXPECT_GE(met.size(), 6u) << "the opening meets acorns, scrubs, bulbs, polyles and tempers";
+}
+
 } // namespace
