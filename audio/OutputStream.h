@@ -11,10 +11,11 @@ namespace audio {
 
 class OutputStream : public sf::SoundStream {
 public:
-    // About 46 ms per buffer. SFML keeps three queued and looks for a spent one every 10 ms, so
-    // the thread must come round within two buffers: with 12 ms buffers any hiccup of the CPU
-    // was a gap in the sound. Commands reach the sound this much later at most: 0.14 s.
-    static constexpr size_t CHUNK_FRAMES = 2048;
+    // About 23 ms per buffer. SFML keeps three queued and looks for a spent one every 10 ms, so
+    // the thread must come round within two buffers: with 12 ms buffers a hiccup of the CPU was
+    // a gap in the sound. Commands reach the sound this much later at most: 70 ms, where 46 ms
+    // buffers (no gap either with both cores kept busy) made a jump's sound lag 0.14 s.
+    static constexpr size_t CHUNK_FRAMES = 1024;
 
     explicit OutputStream(Mixer& mixer);
     ~OutputStream() override;
