@@ -52,7 +52,10 @@ std::string ControlsPage::keysText(Action action) const
 
 std::string ControlsPage::buttonsText(Action action) const
 {
-    return joined(session->options.binding(action).buttons, KEYS_SHOWN, [](PadButton b) { return menutext::padButtonLabel(b); });
+    const InputDevices& devices = session->input.devices;
+    const PadFamily family = devices.padFamily ? devices.padFamily() : PadFamily::Xbox;
+    return joined(session->options.binding(action).buttons, KEYS_SHOWN,
+                  [family](PadButton b) { return menutext::padButtonLabel(b, family); });
 }
 
 void ControlsPage::update(float)

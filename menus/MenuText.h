@@ -3,6 +3,7 @@
 // 320 x 180 pixels drawn at the window's scale, in the game's font, with the highlighted row on a
 // bar. The rows' areas come from the numbers alone, so a session without a window (which cannot
 // measure text) still knows where the mouse points.
+#include "platform/Gamepads.h"
 #include "platform/Options.h"
 
 #include <SFML/Graphics.hpp>
@@ -24,15 +25,20 @@ const sf::Color PANEL_SOLID(26, 28, 44, 255);   // over other buttons, which mus
 const sf::Color PANEL_EDGE(142, 209, 219, 255);  // light blue, as the save notice
 
 // What the menus call a controller button (SDL's game-controller numbering, as the options
-// keep it): the face letters and the names printed on common pads; others by their file name.
-inline std::string padButtonLabel(int button)
+// keep it): the names printed on the player's kind of pad; others by their file name.
+inline std::string padButtonLabel(int button, PadFamily family = PadFamily::Xbox)
 {
-    static const char* const LABELS[] = {
-        "A", "B", "X", "Y", "Back", "Guide", "Start", "Left stick", "Right stick", "LB", "RB",
-        "D-pad up", "D-pad down", "D-pad left", "D-pad right",
+    constexpr int NAMED = 15;
+    static const char* const LABELS[][NAMED] = {
+        {"A", "B", "X", "Y", "Back", "Guide", "Start", "Left stick", "Right stick", "LB", "RB", "D-pad up",
+         "D-pad down", "D-pad left", "D-pad right"},
+        {"Cross", "Circle", "Square", "Triangle", "Share", "PS", "Options", "L3", "R3", "L1", "R1", "D-pad up",
+         "D-pad down", "D-pad left", "D-pad right"},
+        {"B", "A", "Y", "X", "-", "Home", "+", "Left stick", "Right stick", "L", "R", "D-pad up", "D-pad down",
+         "D-pad left", "D-pad right"},
     };
-    if (button >= 0 && button < static_cast<int>(sizeof LABELS / sizeof *LABELS))
-        return LABELS[button];
+    if (button >= 0 && button < NAMED)
+        return LABELS[static_cast<int>(family)][button];
     return buttonName(button);
 }
 

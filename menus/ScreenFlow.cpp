@@ -171,11 +171,11 @@ ScreenFlow::Request ScreenFlow::updateOptions(float dt)
     return Request::None;
 }
 
-std::string ScreenFlow::promptName(const Options& options, Action action, bool pad)
+std::string ScreenFlow::promptName(const Options& options, Action action, bool pad, PadFamily family)
 {
     const Binding& binding = options.binding(action);
     if (pad && !binding.buttons.empty())
-        return menutext::padButtonLabel(binding.buttons.front());
+        return menutext::padButtonLabel(binding.buttons.front(), family);
     return binding.keys.empty() ? "-" : keyName(binding.keys.front());
 }
 
@@ -183,7 +183,8 @@ std::string ScreenFlow::promptLine() const
 {
     const Options& options = game.options;
     const bool pad = game.input.padUsedLast;
-    const auto name = [&](Action action) { return promptName(options, action, pad); };
+    const PadFamily family = game.input.devices.padFamily ? game.input.devices.padFamily() : PadFamily::Xbox;
+    const auto name = [&](Action action) { return promptName(options, action, pad, family); };
     switch (screen) {
     case Screen::Game:
         if (runPromptsDone || game.state != SessionState::Playing || game.runTime >= RUN_PROMPT_TIME)

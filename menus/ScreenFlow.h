@@ -7,6 +7,7 @@
 // share it: only the input (a player or the bot) and the presentation (drawn or skipped) differ.
 // What only the program can do (switch the window to fullscreen, resize it, set its vertical
 // sync, quit) comes back as a request.
+#include "platform/Gamepads.h"
 #include "platform/OnlineService.h"
 #include "platform/Options.h"
 
@@ -59,7 +60,7 @@ public:
     std::string promptLine() const;
     void drawPrompts(sf::RenderTarget& target) const;
     // What a prompt calls an action: its first key or, after a pad press, its first button.
-    static std::string promptName(const Options& options, Action action, bool pad);
+    static std::string promptName(const Options& options, Action action, bool pad, PadFamily family);
     static constexpr float RUN_PROMPT_TIME = 8.f;  // seconds of the first run that show its prompts
 
     // From a run back to the title (the pause menu's Menu, a simulated run given up): the world

@@ -9,6 +9,23 @@
 
 namespace {
 constexpr float AXIS_FULL = 32767.f;  // SDL's axis range is -32768..32767
+
+PadFamily familyOf(SDL_GameController* controller)
+{
+    switch (controller ? SDL_GameControllerGetType(controller) : SDL_CONTROLLER_TYPE_UNKNOWN) {
+    case SDL_CONTROLLER_TYPE_PS3:
+    case SDL_CONTROLLER_TYPE_PS4:
+    case SDL_CONTROLLER_TYPE_PS5:
+        return PadFamily::PlayStation;
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO:
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT:
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT:
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_PAIR:
+        return PadFamily::Nintendo;
+    default:
+        return PadFamily::Xbox;
+    }
+}
 }
 
 Gamepads::Gamepads(const std::vector<std::string>& mappingFiles)
@@ -64,6 +81,8 @@ void Gamepads::openPad(int deviceIndex)
         return;
     }
     open.push_back({id, SDL_GameControllerFromInstanceID(id)});
+    if (open.size() == 1)
+        lastFamily = familyOf(open.front().controller);
 }
 
 bool Gamepads::closePad(int32_t instanceId)
@@ -106,6 +125,7 @@ Gamepads::Events Gamepads::pump()
             break;
         case SDL_CONTROLLERBUTTONDOWN:
             events.pressed.push_back(event.cbutton.button);
+            lastFamily = familyOf(SDL_GameControllerFromInstanceID(event.cbutton.which));
             events.activity = true;
             break;
         case SDL_CONTROLLERBUTTONUP:

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// Whose names the face buttons wear: SDL numbers them by place (south is "a" on every pad), but
+// a PlayStation pad prints a cross there and a Nintendo pad a B.
+enum class PadFamily { Xbox, PlayStation, Nintendo };
+
 class Gamepads {
 public:
     // Starts SDL's controllers and loads the mapping files that exist, in order (a later file's
@@ -38,6 +42,8 @@ public:
     // Motor speeds 0..65535 for `milliseconds` on every pad that can rumble; both 0 stop it.
     // Returns how many pads took it.
     int rumble(uint16_t lowSpeed, uint16_t highSpeed, uint32_t milliseconds);
+    // The family of the pad that pressed a button last (of the first pad before any press).
+    PadFamily family() const { return lastFamily; }
 
 private:
     void openPad(int deviceIndex);
@@ -50,4 +56,5 @@ private:
     };
     std::vector<Pad> open;
     bool running = false;
+    PadFamily lastFamily = PadFamily::Xbox;
 };

@@ -19,6 +19,7 @@ InputDevices InputDevices::real(Gamepads* pads)
         d.buttonHeld = [pads](PadButton b) { return pads->buttonHeld(b); };
         d.axisPosition = [pads](int axis) { return pads->axisPosition(axis); };
         d.rumble = [pads](uint16_t low, uint16_t high) { pads->rumble(low, high, RUMBLE_MILLISECONDS); };
+        d.padFamily = [pads] { return pads->family(); };
     }
     return d;
 }
@@ -31,6 +32,7 @@ InputDevices InputDevices::none()
     d.buttonHeld = [](PadButton) { return false; };
     d.axisPosition = [](int) { return 0.f; };
     d.rumble = [](uint16_t, uint16_t) {};
+    d.padFamily = [] { return PadFamily::Xbox; };
     return d;
 }
 

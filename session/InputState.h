@@ -25,6 +25,7 @@ struct InputDevices {
     std::function<bool(PadButton)> buttonHeld;         // SDL_GameControllerButton
     std::function<float(int axis)> axisPosition;       // SDL_GameControllerAxis, -1..1, left/up < 0
     std::function<void(uint16_t low, uint16_t high)> rumble;  // motor speeds; both 0 stop
+    std::function<PadFamily()> padFamily;              // whose names the face buttons wear
     // The keyboard (the window's display) and the pads of `pads` (none when null).
     static InputDevices real(Gamepads* pads);
     // Nothing held and no controller: a session that nobody plays yet.

@@ -3,6 +3,7 @@
 #include "SessionFixture.h"
 
 #include "menus/ControlsPage.h"
+#include "menus/MenuText.h"
 
 #include <memory>
 #include <string>
@@ -137,4 +138,24 @@ TEST_F(ControlsPageTest, ARowTooLongToShowSaysHowManyMoreKeysWork)
 {
     EXPECT_EQ(page->keysText(Action::Jump), "Return, Z, X +3");
     EXPECT_EQ(page->keysText(Action::Pause), "Escape");
+}
+
+// The face buttons wear the names printed on the player's kind of pad: south is A, Cross or B.
+TEST(PadButtonLabels, EachFamilyNamesItsFaceButtons)
+{
+    const struct Case {
+        PadFamily family;
+        const char *south, *east, *start;
+    } cases[] = {
+        {PadFamily::Xbox, "A", "B", "Start"},
+        {PadFamily::PlayStation, "Cross", "Circle", "Options"},
+        {PadFamily::Nintendo, "B", "A", "+"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(menutext::padButtonLabel(SDL_CONTROLLER_BUTTON_A, c.family), c.south);
+        EXPECT_EQ(menutext::padButtonLabel(SDL_CONTROLLER_BUTTON_B, c.family), c.east);
+        EXPECT_EQ(menutext::padButtonLabel(SDL_CONTROLLER_BUTTON_START, c.family), c.start);
+        EXPECT_EQ(menutext::padButtonLabel(SDL_CONTROLLER_BUTTON_DPAD_UP, c.family), "D-pad up");
+    }
+    EXPECT_EQ(menutext::padButtonLabel(SDL_CONTROLLER_BUTTON_PADDLE1), "paddle1");
 }
