@@ -1,6 +1,6 @@
 #include "menus/ControlsPage.h"
 
-#include "audio/SessionAudio.h"
+#include "menus/UiSound.h"
 #include "session/GameStuff.h"
 
 namespace {
@@ -39,10 +39,7 @@ float ControlsPage::layoutScale() const
 
 void ControlsPage::playSound(const std::string& name)
 {
-    if (uiSound)
-        uiSound(name);
-    else if (session->audio)
-        session->audio->playOneShot(name, "", 0.f, true);
+    playUiSound(uiSound, session, name);
 }
 
 std::string ControlsPage::keysText(Action action) const

@@ -1,6 +1,6 @@
 #include "menus/LeaderboardScreen.h"
 
-#include "audio/SessionAudio.h"
+#include "menus/UiSound.h"
 #include "platform/GameStats.h"
 #include "session/GameStuff.h"
 
@@ -96,10 +96,7 @@ LeaderboardScreen::LeaderboardScreen(GameStuff* session) : game(session), arrowL
 
 void LeaderboardScreen::playSound(const std::string& name)
 {
-    if (uiSound)
-        uiSound(name);
-    else if (game->audio)
-        game->audio->playOneShot(name, "", 0.f, true);
+    playUiSound(uiSound, game, name);
 }
 
 void LeaderboardScreen::update(float dt)

@@ -1,6 +1,6 @@
 #include "menus/OptionsMenu.h"
 
-#include "audio/SessionAudio.h"
+#include "menus/UiSound.h"
 #include "session/GameStuff.h"
 
 #include <algorithm>
@@ -76,10 +76,7 @@ unsigned OptionsMenu::windowScale() const
 
 void OptionsMenu::playSound(const std::string& name)
 {
-    if (uiSound)
-        uiSound(name);
-    else if (session && session->audio)
-        session->audio->playOneShot(name, "", 0.f, true);
+    playUiSound(uiSound, session, name);
 }
 
 std::string OptionsMenu::valueText(int32_t row) const

@@ -1,6 +1,7 @@
 #include "menus/PauseMenu.h"
 
 #include "audio/SessionAudio.h"
+#include "menus/UiSound.h"
 #include "session/GameStuff.h"
 
 #include <algorithm>
@@ -37,10 +38,7 @@ PauseMenu::PauseMenu(GameStuff* game, sf::RenderTarget* win) : session(game), wi
 
 void PauseMenu::playSound(const std::string& name)
 {
-    if (uiSound)
-        uiSound(name);
-    else if (session && session->audio)
-        session->audio->playOneShot(name, "", 0.f, true);
+    playUiSound(uiSound, session, name);
 }
 
 void PauseMenu::showSelection()

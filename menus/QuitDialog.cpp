@@ -1,6 +1,6 @@
 #include "menus/QuitDialog.h"
 
-#include "audio/SessionAudio.h"
+#include "menus/UiSound.h"
 #include "session/GameStuff.h"
 
 namespace {
@@ -23,10 +23,7 @@ float QuitDialog::layoutScale() const
 
 void QuitDialog::playSound(const std::string& name)
 {
-    if (uiSound)
-        uiSound(name);
-    else if (session->audio)
-        session->audio->playOneShot(name, "", 0.f, true);
+    playUiSound(uiSound, session, name);
 }
 
 QuitDialog::Answer QuitDialog::update()
