@@ -73,17 +73,9 @@ void ControlsPage::update(float)
         return;
     }
 
-    const Pointer& pointer = in.pointer;
-    if (pointer.moved || pointer.clicked) {
-        const int row = ROWS.at(pointer.position, layoutScale());
-        if (row >= 0 && row != selection) {
-            selection = row;
-            playSound("UI/Move");
-        }
-        if (row >= 0 && pointer.clicked) {
-            choose();
-            return;
-        }
+    if (ROWS.follow(in.pointer, layoutScale(), selection, [this] { playSound("UI/Move"); }) >= 0 && in.pointer.clicked) {
+        choose();
+        return;
     }
     if (in.back.pressed()) {
         playSound("UI/Select");

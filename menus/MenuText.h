@@ -5,11 +5,13 @@
 // measure text) still knows where the mouse points.
 #include "platform/Gamepads.h"
 #include "platform/Options.h"
+#include "world/Controls.h"
 
 #include <SFML/Graphics.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace menutext {
@@ -54,6 +56,18 @@ struct Rows {
             if (rect(row, s).contains(point))
                 return row;
         return -1;
+    }
+    // Moves `selection` onto the row the pointer moved over or clicked, calling `moved` when it
+    // changes. Returns that row, or -1 when the pointer did nothing over a row.
+    template <class Moved>
+    int follow(const Pointer& pointer, float s, int32_t& selection, Moved moved) const
+    {
+        const int row = pointer.moved || pointer.clicked ? at(pointer.position, s) : -1;
+        if (row >= 0 && row != selection) {
+            selection = row;
+            moved();
+        }
+        return row;
     }
 };
 

@@ -132,17 +132,9 @@ void OptionsMenu::update(float dt)
 void OptionsMenu::pointWithMouse()
 {
     const Pointer& pointer = session->input.pointer;
-    if (!pointer.moved && !pointer.clicked)
-        return;
     const float s = layoutScale();
-    const int row = ROWS.at(pointer.position, s);
-    if (row < 0)
-        return;
-    if (row != selection) {
-        selection = row;
-        playSound("UI/Move");
-    }
-    if (!pointer.clicked)
+    const int row = ROWS.follow(pointer, s, selection, [this] { playSound("UI/Move"); });
+    if (row < 0 || !pointer.clicked)
         return;
     if (!hasValue(row) || row == FULLSCREEN_ROW)
         choose();

@@ -29,16 +29,8 @@ void QuitDialog::playSound(const std::string& name)
 QuitDialog::Answer QuitDialog::update()
 {
     const InputState& in = session->input;
-    const Pointer& pointer = in.pointer;
-    if (pointer.moved || pointer.clicked) {
-        const int row = ROWS.at(pointer.position, layoutScale());
-        if (row >= 0 && row != selection) {
-            selection = row;
-            playSound("UI/Move");
-        }
-        if (row >= 0 && pointer.clicked)
-            return choose();
-    }
+    if (ROWS.follow(in.pointer, layoutScale(), selection, [this] { playSound("UI/Move"); }) >= 0 && in.pointer.clicked)
+        return choose();
     if (in.back.pressed()) {
         playSound("UI/Select");
         return Answer::Stay;
