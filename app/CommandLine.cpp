@@ -1,9 +1,12 @@
 #include "app/CommandLine.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
+constexpr unsigned MIN_WINDOW_SIDE = 160, MAX_WINDOW_SIDE = 16384;
+
 bool parseLong(const char* text, long& out)
 {
     errno = 0;
@@ -30,6 +33,8 @@ const char* usageText()
            "  --input FILE          scripted key and controller presses (see README)\n"
            "  --screenshot FILE     save a PNG of the window after the last frame\n"
            "  --offline             start without the online service\n"
+           "  --window WxH          open a window of W x H pixels (kept as the window size)\n"
+           "  --fullscreen          open fullscreen at the desktop's size (kept, too)\n"
            "  --seed S              fix every seed the game takes from the clock\n"
            "  --check-waves [FILE]  parse a wave file (default: waves) and list its waves\n"
            "  --achievements        list the unlocked achievements\n"
@@ -81,6 +86,21 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& 
             if (!v)
                 return std::nullopt;
             line.screenshot = v;
+        } else if (arg == "--window") {
+            const char* v = value("a size such as 1920x1080");
+            unsigned w = 0, h = 0;
+            char tail = 0;
+            if (!v || std::sscanf(v, "%ux%u%c", &w, &h, &tail) != 2 || w < MIN_WINDOW_SIDE || h < MIN_WINDOW_SIDE ||
+                w > MAX_WINDOW_SIDE || h > MAX_WINDOW_SIDE) {
+                if (error.empty())
+                    error = "--window needs a size such as 1920x1080, each side from 160 to 16384";
+                return std::nullopt;
+            }
+            line.window = std::make_pair(w, h);
+            line.fullscreen = false;
+        } else if (arg == "--fullscreen") {
+            line.fullscreen = true;
+            line.window.reset();
         } else if (arg == "--seed") {
             const char* v = value("a number");
             long n = 0;

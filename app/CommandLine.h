@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 struct CommandLine {
     std::optional<long> frames;          // run this many frames, then leave as if the window closed
@@ -12,6 +13,8 @@ struct CommandLine {
     std::string inputScript;             // scripted key and button presses by frame
     std::string screenshot;              // PNG of the window after the last frame
     bool offline = false;                // start without the online service
+    std::optional<std::pair<unsigned, unsigned>> window;  // open a window of this size
+    bool fullscreen = false;             // open fullscreen at the desktop's size
     std::optional<uint32_t> seed;        // fixes every seed the game takes from the clock
     bool checkWaves = false;
     std::string wavesPath = "waves";

@@ -50,6 +50,9 @@ bool GameShell::startUp()
     SessionSetup setup;
     setup.online = &online;
     setup.saveFolder = saveFolder;
+    if (options.window)
+        setup.windowSize = sf::Vector2u(options.window->first, options.window->second);
+    setup.fullscreen = options.fullscreen;
     game = std::make_unique<GameStuff>(setup);
     if (scripted) {
         game->input.devices = script.devices();

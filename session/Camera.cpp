@@ -1,6 +1,7 @@
 #include "session/Camera.h"
 
 #include "platform/SaveData.h"
+#include "session/Stage.h"
 #include "world/Player.h"
 #include "world/Session.h"
 
@@ -8,7 +9,6 @@
 #include <random>
 
 namespace {
-constexpr float LOGICAL_WIDTH = 320.f;
 constexpr float SHAKE_TIME = 0.1f;
 constexpr float SHAKE_STRENGTH = 1.5f;
 constexpr float LEAN_ANGLE = 8.25f;
@@ -37,18 +37,18 @@ Camera::Camera(Session* game, const SaveData* windowSettings, const sf::RenderTe
         view = sf::View(sf::FloatRect(0.f, 0.f, static_cast<float>(window->windowWidth),
                                       static_cast<float>(window->windowHeight)));
     if ((scene || window) && view.getSize().x > 0.f)
-        view.zoom(LOGICAL_WIDTH / view.getSize().x);
+        view.zoom(1.f / stageFor(view.getSize()).scale);
 }
 
 sf::Vector2f Camera::viewSize(float atZoom) const
 {
-    float width = LOGICAL_WIDTH, height = LOGICAL_WIDTH * 9.f / 16.f;
+    sf::Vector2f size(Stage::WIDTH, Stage::HEIGHT);
     if (window && window->windowWidth > 0) {
-        const float w = static_cast<float>(window->windowWidth);
-        const float h = static_cast<float>(window->windowHeight);
-        height = h / (w / LOGICAL_WIDTH);
+        // The world's pixels are the stage's: the same whole-number scale as the menus and HUD.
+        const sf::Vector2f windowSize(static_cast<float>(window->windowWidth), static_cast<float>(window->windowHeight));
+        size = windowSize / stageFor(windowSize).scale;
     }
-    return {width * atZoom, height * atZoom};
+    return size * atZoom;
 }
 
 void Camera::moveTo(sf::Vector2f offset, float targetAngle, std::function<void()> callback)

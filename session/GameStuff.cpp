@@ -61,6 +61,14 @@ GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), ca
             stats->unlockAchievement(id);
     };
     settings.load();
+    if (setup.fullscreen || setup.windowSize) {
+        settings.fullscreen = setup.fullscreen;
+        if (setup.windowSize) {
+            settings.windowWidth = setup.windowSize->x;
+            settings.windowHeight = setup.windowSize->y;
+        }
+        settings.changed = true;
+    }
     options.folder = settings.folder;
     options.load(settings.musicOn);
     input.options = &options;  // the keyboard reads the player's bindings

@@ -11,6 +11,7 @@
 #include "platform/SaveData.h"
 #include "session/GameOverPanel.h"
 #include "session/Hud.h"
+#include "session/Stage.h"
 #include "world/Session.h"
 #include "world/Thing.h"
 
@@ -19,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +38,9 @@ struct SessionSetup {
     // False for a session without a window (the simulation, most tests): it reads its pictures
     // for their sizes only and makes no texture, shader or measured text, so it needs no display.
     bool drawing = true;
+    // The window the player asked for on the command line, in place of the saved one.
+    std::optional<sf::Vector2u> windowSize;
+    bool fullscreen = false;
 };
 
 class GameStuff : public Session {
@@ -114,7 +119,9 @@ public:
 
     // Lookups and list operations offered to the rules, the menus and the tests.
     size_t addObject(std::unique_ptr<Thing> object);
-    float hudScale() const { return static_cast<float>(settings.windowWidth) / LOGICAL_WIDTH; }
+    // The stage at the saved window size, and its whole-number scale.
+    Stage stage() const { return stageFor(sf::Vector2u(settings.windowWidth, settings.windowHeight)); }
+    float hudScale() const { return stage().scale; }
     // Builds the object a request names (the spawn dispatch).
     std::unique_ptr<Thing> buildFromRequest(const SpawnRequest& request);
 
