@@ -32,10 +32,7 @@ const menutext::Rows ControlsPage::ROWS{PANEL_LEFT, PANEL_WIDTH, FIRST_ROW_Y, RO
 
 ControlsPage::ControlsPage(GameStuff* game) : session(game) {}
 
-float ControlsPage::layoutScale() const
-{
-    return static_cast<float>(session->settings.windowWidth) / menutext::LOGICAL_WIDTH;
-}
+Stage ControlsPage::stage() const { return session->stage(); }
 
 void ControlsPage::playSound(const std::string& name)
 {
@@ -73,7 +70,7 @@ void ControlsPage::update(float)
         return;
     }
 
-    if (ROWS.follow(in.pointer, layoutScale(), selection, [this] { playSound("UI/Move"); }) >= 0 && in.pointer.clicked) {
+    if (ROWS.follow(in.pointer, stage(), selection, [this] { playSound("UI/Move"); }) >= 0 && in.pointer.clicked) {
         choose();
         return;
     }
@@ -125,20 +122,22 @@ void ControlsPage::bind(bool key, int code)
 
 void ControlsPage::draw(sf::RenderTarget& target) const
 {
-    const float s = layoutScale();
+    const Stage stage = this->stage();
+    const float s = stage.scale;
     const sf::Font& font = session->uiFont;
-    const sf::FloatRect first = ROWS.rect(0, s), last = ROWS.rect(ROW_COUNT - 1, s);
-    const float pad = PANEL_PAD * s, top = (HEADING_Y - 8.f) * s;
+    const sf::FloatRect first = ROWS.rect(0, stage), last = ROWS.rect(ROW_COUNT - 1, stage);
+    const float pad = PANEL_PAD * s, top = stage.at(0.f, HEADING_Y - 8.f).y;
     menutext::drawPanel(target, {first.left - pad, top, first.width + 2.f * pad, last.top + last.height + pad - top}, s);
-    menutext::place(text, font, "Controls", menutext::HEADING_SIZE, s, {160.f * s, HEADING_Y * s}, 0.5f, menutext::TEXT);
+    menutext::place(text, font, "Controls", menutext::HEADING_SIZE, s, stage.at(Stage::WIDTH / 2.f, HEADING_Y), 0.5f,
+                    menutext::TEXT);
     target.draw(text);
-    menutext::drawBar(target, ROWS.rect(selection, s));
+    menutext::drawBar(target, ROWS.rect(selection, stage));
     for (int32_t row = 0; row < ROW_COUNT; ++row) {
-        const sf::FloatRect area = ROWS.rect(row, s);
+        const sf::FloatRect area = ROWS.rect(row, stage);
         const float middle = area.top + area.height * 0.5f;
         const sf::Color colour = row == selection ? menutext::HIGHLIGHT : menutext::TEXT;
         const auto put = [&](const std::string& value, float x, sf::Color c) {
-            menutext::place(text, font, value, menutext::TEXT_SIZE, s, {x * s, middle}, 0.f, c);
+            menutext::place(text, font, value, menutext::TEXT_SIZE, s, {stage.at(x, 0.f).x, middle}, 0.f, c);
             target.draw(text);
         };
         if (row == RESET_ROW) {

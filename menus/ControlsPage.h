@@ -35,7 +35,7 @@ public:
     std::string buttonsText(Action action) const;
     // The row's action (rows follow the Action order).
     static Action actionOf(int32_t row) { return static_cast<Action>(row); }
-    float layoutScale() const;
+    Stage stage() const;
 
     GameStuff* session = nullptr;
     int32_t selection = 0;

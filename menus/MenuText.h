@@ -1,10 +1,11 @@
 #pragma once
 // What the text menus (options, controls, the quit question) share: a column of rows in logical
-// 320 x 180 pixels drawn at the window's scale, in the game's font, with the highlighted row on a
+// 320 x 180 pixels drawn on the stage (session/Stage.h), in the game's font, with the highlighted row on a
 // bar. The rows' areas come from the numbers alone, so a session without a window (which cannot
 // measure text) still knows where the mouse points.
 #include "platform/Gamepads.h"
 #include "platform/Options.h"
+#include "session/Stage.h"
 #include "world/Controls.h"
 
 #include <SFML/Graphics.hpp>
@@ -15,7 +16,6 @@
 #include <string>
 
 namespace menutext {
-constexpr float LOGICAL_WIDTH = 320.f;
 constexpr float TEXT_SIZE = 8.f;       // logical pixels of a row's letters
 constexpr float HEADING_SIZE = 12.f;
 const sf::Color TEXT(232, 236, 240);
@@ -48,21 +48,21 @@ inline std::string padButtonLabel(int button, PadFamily family = PadFamily::Xbox
 struct Rows {
     float left, width, top, step;
     int count;
-    sf::FloatRect rect(int row, float s) const { return {left * s, (top + step * row) * s, width * s, step * s}; }
+    sf::FloatRect rect(int row, const Stage& stage) const { return stage.rect(left, top + step * row, width, step); }
     // The row under `point` (window pixels), or -1.
-    int at(sf::Vector2f point, float s) const
+    int at(sf::Vector2f point, const Stage& stage) const
     {
         for (int row = 0; row < count; ++row)
-            if (rect(row, s).contains(point))
+            if (rect(row, stage).contains(point))
                 return row;
         return -1;
     }
     // Moves `selection` onto the row the pointer moved over or clicked, calling `moved` when it
     // changes. Returns that row, or -1 when the pointer did nothing over a row.
     template <class Moved>
-    int follow(const Pointer& pointer, float s, int32_t& selection, Moved moved) const
+    int follow(const Pointer& pointer, const Stage& stage, int32_t& selection, Moved moved) const
     {
-        const int row = pointer.moved || pointer.clicked ? at(pointer.position, s) : -1;
+        const int row = pointer.moved || pointer.clicked ? at(pointer.position, stage) : -1;
         if (row >= 0 && row != selection) {
             selection = row;
             moved();

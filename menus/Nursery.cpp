@@ -7,11 +7,9 @@
 #include <cmath>
 
 namespace {
-constexpr unsigned LOGICAL_WIDTH = 320;
 // The title view: straight above the planet, upright.
 const sf::Vector2f TITLE_VIEW_OFFSET(0.f, -180.f);
 constexpr float TITLE_VIEW_ANGLE = -90.f;
-constexpr float CENTRE_X = 160.f;
 constexpr float TEXT_SIZE = 14.f;
 const sf::Color COUNT_COLOUR(110, 159, 175, 255);
 
@@ -121,10 +119,8 @@ void Nursery::playSound(const std::string& soundName)
 void Nursery::build()
 {
     selection = 0;
-    const unsigned windowWidth = window ? window->getSize().x : session->settings.windowWidth;
-    // A window narrower than the logical screen still shows the page at its own size.
-    scale = static_cast<float>(std::max(1u, windowWidth / LOGICAL_WIDTH));
-    const float s = scale;
+    stage = window ? stageFor(window->getSize()) : session->stage();
+    const float s = stage.scale;
 
     for (int32_t i = 0; i <= ENTRY_COUNT; ++i) {
         session->assets.loadPicture(portraitTextures[i], std::string("im/menu/nursery/portrait_") + PICTURE_PART[i]);
@@ -138,14 +134,14 @@ void Nursery::build()
         counter->setCharacterSize(textSize);
         counter->setString("0");
     }
-    killCount.setPosition(KILL_COUNT_X * s, COUNT_Y * s);
-    deathCount.setPosition(DEATH_COUNT_X * s, COUNT_Y * s);
+    killCount.setPosition(stage.at(KILL_COUNT_X, COUNT_Y));
+    deathCount.setPosition(stage.at(DEATH_COUNT_X, COUNT_Y));
 
-    killIcon.setPosition(KILL_ICON_X * s, ICON_Y * s);
-    deathIcon.setPosition(DEATH_ICON_X * s, ICON_Y * s);
-    back.setPosition((CENTRE_X - backTexture.getSize().x * 0.5f) * s, BACK_Y * s);
-    title.setPosition((CENTRE_X - titleTexture.getSize().x * 0.5f) * s, TITLE_Y * s);
-    divider.setPosition(DIVIDER_X * s, DIVIDER_Y * s);
+    killIcon.setPosition(stage.at(KILL_ICON_X, ICON_Y));
+    deathIcon.setPosition(stage.at(DEATH_ICON_X, ICON_Y));
+    back.setPosition(stage.at((Stage::WIDTH - backTexture.getSize().x) * 0.5f, BACK_Y));
+    title.setPosition(stage.at((Stage::WIDTH - titleTexture.getSize().x) * 0.5f, TITLE_Y));
+    divider.setPosition(stage.at(DIVIDER_X, DIVIDER_Y));
     for (sf::Sprite* sprite : {&killIcon, &deathIcon, &back, &title, &divider})
         sprite->setScale(s, s);
 
@@ -153,18 +149,18 @@ void Nursery::build()
     rightArrow.setAnimationNamed(ARROW_RIGHT);
     leftArrow.stepAnimation(0.f);
     rightArrow.stepAnimation(0.f);
-    leftArrow.sprite.setPosition(ARROW_START_LEFT_X * s, ARROW_START_Y * s);
-    rightArrow.sprite.setPosition(ARROW_START_RIGHT_X * s, ARROW_START_Y * s);
+    leftArrow.sprite.setPosition(stage.at(ARROW_START_LEFT_X, ARROW_START_Y));
+    rightArrow.sprite.setPosition(stage.at(ARROW_START_RIGHT_X, ARROW_START_Y));
     leftArrow.sprite.setScale(s, s);
     rightArrow.sprite.setScale(s, s);
 
     flavour.setFillColor(sf::Color::White);
     flavour.setFont(session->uiFont);
     flavour.setCharacterSize(textSize);
-    flavour.setPosition(FLAVOUR_X * s, FLAVOUR_Y * s);
+    flavour.setPosition(stage.at(FLAVOUR_X, FLAVOUR_Y));
 
-    portrait.setPosition(PORTRAIT_X * s, PORTRAIT_Y * s);
-    name.setPosition(PORTRAIT_X * s, NAME_Y * s);
+    portrait.setPosition(stage.at(PORTRAIT_X, PORTRAIT_Y));
+    name.setPosition(stage.at(PORTRAIT_X, NAME_Y));
     showEntry(0);
 }
 
@@ -175,8 +171,8 @@ void Nursery::showEntry(int32_t entry)
     flavour.setString(FLAVOUR[shown]);
     show(portrait, portraitTextures[shown], true);
     show(name, nameTextures[shown], true);
-    portrait.setScale(scale, scale);
-    name.setScale(scale, scale);
+    portrait.setScale(stage.scale, stage.scale);
+    name.setScale(stage.scale, stage.scale);
 }
 
 void Nursery::turnPage(bool left)
@@ -226,8 +222,8 @@ void Nursery::update(float dt)
 
     leftArrow.stepAnimation(dt);
     rightArrow.stepAnimation(dt);
-    leftArrow.sprite.setPosition(ARROW_LEFT_X * scale, ARROW_Y * scale);
-    rightArrow.sprite.setPosition(ARROW_RIGHT_X * scale, ARROW_Y * scale);
+    leftArrow.sprite.setPosition(stage.at(ARROW_LEFT_X, ARROW_Y));
+    rightArrow.sprite.setPosition(stage.at(ARROW_RIGHT_X, ARROW_Y));
 }
 
 void Nursery::draw()

@@ -2,6 +2,7 @@
 // Nursery: the bestiary screen, drawn straight onto the window: one of the eight creature pages
 // (portrait, name, a paragraph about it, kill and death counters), paged with left and right.
 #include "assets/Picture.h"
+#include "session/Stage.h"
 #include "world/Thing.h"
 
 #include <SFML/Graphics.hpp>
@@ -52,7 +53,7 @@ public:
     std::array<Picture, ENTRY_COUNT + 1> portraitTextures, nameTextures;
     sf::Text killCount, deathCount;
     int32_t selection = 0;
-    float scale = 1.f;  // window width / 320 in whole steps
+    Stage stage;  // of the window (or the saved size), set by build()
     // Where the screen's UI sounds go; empty plays them through the session's sound runtime.
     std::function<void(const std::string&)> uiSound;
 

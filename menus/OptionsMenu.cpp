@@ -63,14 +63,15 @@ OptionsMenu::OptionsMenu(unsigned w, unsigned h, GameStuff* game)
     layOut();
 }
 
-float OptionsMenu::layoutScale() const
+Stage OptionsMenu::stage() const
 {
-    return session ? static_cast<float>(session->settings.windowWidth) / menutext::LOGICAL_WIDTH : 1.f;
+    return session ? session->stage() : Stage{};
 }
 
 unsigned OptionsMenu::windowScale() const
 {
-    const unsigned nearest = static_cast<unsigned>(std::lround(layoutScale()));
+    const float width = session ? static_cast<float>(session->settings.windowWidth) : Stage::WIDTH;
+    const unsigned nearest = static_cast<unsigned>(std::lround(width / Stage::WIDTH));
     return std::clamp(nearest, MIN_WINDOW_SCALE, MAX_WINDOW_SCALE);
 }
 
@@ -132,14 +133,14 @@ void OptionsMenu::update(float dt)
 void OptionsMenu::pointWithMouse()
 {
     const Pointer& pointer = session->input.pointer;
-    const float s = layoutScale();
-    const int row = ROWS.follow(pointer, s, selection, [this] { playSound("UI/Move"); });
+    const Stage stage = this->stage();
+    const int row = ROWS.follow(pointer, stage, selection, [this] { playSound("UI/Move"); });
     if (row < 0 || !pointer.clicked)
         return;
     if (!hasValue(row) || row == FULLSCREEN_ROW)
         choose();
     else  // left of the value's middle lowers it, right of it raises it
-        change(row, pointer.position.x < VALUE_X * s ? -1 : 1);
+        change(row, pointer.position.x < stage.at(VALUE_X, 0.f).x ? -1 : 1);
 }
 
 void OptionsMenu::sidePushes(float dt)
@@ -259,40 +260,41 @@ void OptionsMenu::showSettings() { layOut(); }
 
 void OptionsMenu::layOut()
 {
-    const float s = layoutScale();
-    const sf::FloatRect row = ROWS.rect(selection, s);
+    const Stage stage = this->stage();
+    const sf::FloatRect row = ROWS.rect(selection, stage);
     const float middle = row.top + row.height * 0.5f;
     for (Thing* arrow : {&leftArrow, &rightArrow}) {
         const sf::IntRect rect = arrow->sprite.getTextureRect();
         arrow->sprite.setOrigin(rect.width * 0.5f, rect.height * 0.5f);
-        arrow->sprite.setScale(s, s);
+        arrow->sprite.setScale(stage.scale, stage.scale);
     }
-    leftArrow.sprite.setPosition((VALUE_X - ARROW_SPREAD) * s, middle);
-    rightArrow.sprite.setPosition((VALUE_X + ARROW_SPREAD) * s, middle);
+    leftArrow.sprite.setPosition(stage.at(VALUE_X - ARROW_SPREAD, 0.f).x, middle);
+    rightArrow.sprite.setPosition(stage.at(VALUE_X + ARROW_SPREAD, 0.f).x, middle);
 }
 
 void OptionsMenu::draw(sf::RenderTarget& target) const
 {
-    const float s = layoutScale();
+    const Stage stage = this->stage();
+    const float s = stage.scale;
     const sf::Font& font = session->uiFont;
-    const sf::FloatRect first = ROWS.rect(0, s), last = ROWS.rect(ROW_COUNT - 1, s);
-    const float pad = PANEL_PAD * s;
-    menutext::drawPanel(target, {first.left - pad, (HEADING_Y - 8.f) * s, first.width + 2.f * pad,
-                                 last.top + last.height + pad - (HEADING_Y - 8.f) * s}, s);
-    menutext::place(text, font, "Options", menutext::HEADING_SIZE, s, {160.f * s, HEADING_Y * s}, 0.5f, menutext::TEXT);
+    const sf::FloatRect first = ROWS.rect(0, stage), last = ROWS.rect(ROW_COUNT - 1, stage);
+    const float pad = PANEL_PAD * s, top = stage.at(0.f, HEADING_Y - 8.f).y;
+    menutext::drawPanel(target, {first.left - pad, top, first.width + 2.f * pad, last.top + last.height + pad - top}, s);
+    menutext::place(text, font, "Options", menutext::HEADING_SIZE, s, stage.at(Stage::WIDTH / 2.f, HEADING_Y), 0.5f,
+                    menutext::TEXT);
     target.draw(text);
-    menutext::drawBar(target, ROWS.rect(selection, s));
+    menutext::drawBar(target, ROWS.rect(selection, stage));
     for (int32_t row = 0; row < ROW_COUNT; ++row) {
-        const sf::FloatRect area = ROWS.rect(row, s);
+        const sf::FloatRect area = ROWS.rect(row, stage);
         const float middle = area.top + area.height * 0.5f;
         const bool lit = row == selection;
         const sf::Color colour = lit ? menutext::HIGHLIGHT : menutext::TEXT;
-        menutext::place(text, font, LABELS[row], menutext::TEXT_SIZE, s, {LABEL_X * s, middle}, 0.f, colour);
+        menutext::place(text, font, LABELS[row], menutext::TEXT_SIZE, s, {stage.at(LABEL_X, 0.f).x, middle}, 0.f, colour);
         target.draw(text);
         if (!hasValue(row))
             continue;
         const bool greyed = row == SCALE_ROW && session->settings.fullscreen;
-        menutext::place(text, font, valueText(row), menutext::TEXT_SIZE, s, {VALUE_X * s, middle}, 0.5f,
+        menutext::place(text, font, valueText(row), menutext::TEXT_SIZE, s, {stage.at(VALUE_X, 0.f).x, middle}, 0.5f,
                         greyed ? menutext::DIM : colour);
         target.draw(text);
     }

@@ -34,8 +34,8 @@ public:
 
     void update(float dt);
     void draw(sf::RenderTarget& target) const;
-    // Saved window width / 320 (float division): the options follow the saved size, not the window.
-    float layoutScale() const;
+    // The stage at the saved window size: the options follow the saved size, not the window.
+    Stage stage() const;
     // Lays the screen out again for the saved window size (after the program changed the window).
     void showSettings();
     // What a row shows as its value ("On", "80%", "3x", ...); empty for Controls and Back.

@@ -16,10 +16,7 @@ const menutext::Rows QuitDialog::ROWS{PANEL_LEFT, PANEL_WIDTH, FIRST_ROW_Y, ROW_
 
 QuitDialog::QuitDialog(GameStuff* game) : session(game) {}
 
-float QuitDialog::layoutScale() const
-{
-    return static_cast<float>(session->settings.windowWidth) / menutext::LOGICAL_WIDTH;
-}
+Stage QuitDialog::stage() const { return session->stage(); }
 
 void QuitDialog::playSound(const std::string& name)
 {
@@ -29,7 +26,7 @@ void QuitDialog::playSound(const std::string& name)
 QuitDialog::Answer QuitDialog::update()
 {
     const InputState& in = session->input;
-    if (ROWS.follow(in.pointer, layoutScale(), selection, [this] { playSound("UI/Move"); }) >= 0 && in.pointer.clicked)
+    if (ROWS.follow(in.pointer, stage(), selection, [this] { playSound("UI/Move"); }) >= 0 && in.pointer.clicked)
         return choose();
     if (in.back.pressed()) {
         playSound("UI/Select");
@@ -52,18 +49,19 @@ QuitDialog::Answer QuitDialog::choose()
 
 void QuitDialog::draw(sf::RenderTarget& target) const
 {
-    const float s = layoutScale();
+    const Stage stage = this->stage();
+    const float s = stage.scale;
     const sf::Font& font = session->uiFont;
-    const sf::FloatRect last = ROWS.rect(1, s);
-    const float pad = PANEL_PAD * s, top = (QUESTION_Y - 8.f) * s;
+    const sf::FloatRect last = ROWS.rect(1, stage);
+    const float pad = PANEL_PAD * s, top = stage.at(0.f, QUESTION_Y - 8.f).y;
     menutext::drawPanel(target, {last.left - pad, top, last.width + 2.f * pad, last.top + last.height + pad - top}, s,
                         menutext::PANEL_SOLID);
-    menutext::place(text, font, "Quit Quillbarrow?", menutext::TEXT_SIZE, s, {160.f * s, QUESTION_Y * s}, 0.5f,
+    menutext::place(text, font, "Quit Quillbarrow?", menutext::TEXT_SIZE, s, stage.at(Stage::WIDTH / 2.f, QUESTION_Y), 0.5f,
                     menutext::TEXT);
     target.draw(text);
-    menutext::drawBar(target, ROWS.rect(selection, s));
+    menutext::drawBar(target, ROWS.rect(selection, stage));
     for (int32_t row = 0; row < 2; ++row) {
-        const sf::FloatRect area = ROWS.rect(row, s);
+        const sf::FloatRect area = ROWS.rect(row, stage);
         menutext::place(text, font, LABELS[row], menutext::TEXT_SIZE, s,
                         {area.left + area.width * 0.5f, area.top + area.height * 0.5f}, 0.5f,
                         row == selection ? menutext::HIGHLIGHT : menutext::TEXT);

@@ -24,7 +24,7 @@ public:
     // The player's answer in this frame.
     Answer update();
     void draw(sf::RenderTarget& target) const;
-    float layoutScale() const;
+    Stage stage() const;
 
     GameStuff* session = nullptr;
     int32_t selection = NO;

@@ -212,11 +212,11 @@ void ScreenFlow::drawPrompts(sf::RenderTarget& target) const
     const std::string line = promptLine();
     if (line.empty())
         return;
-    const float s = static_cast<float>(target.getSize().x) / menutext::LOGICAL_WIDTH;
-    const sf::Vector2f size(target.getSize());
+    const Stage stage = stageFor(target.getSize());
+    const float s = stage.scale;
     sf::Text text;
-    menutext::place(text, game.uiFont, line, PROMPT_SIZE, s, {size.x * 0.5f, size.y - PROMPT_LIFT * s}, 0.5f,
-                    menutext::TEXT);
+    menutext::place(text, game.uiFont, line, PROMPT_SIZE, s, stage.at(Stage::WIDTH / 2.f, Stage::HEIGHT - PROMPT_LIFT),
+                    0.5f, menutext::TEXT);
     const sf::FloatRect bounds = text.getGlobalBounds();
     const float pad = PROMPT_PAD * s;
     sf::RectangleShape band({bounds.width + 2.f * pad, bounds.height + 2.f * pad});

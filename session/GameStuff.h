@@ -47,7 +47,6 @@ class GameStuff : public Session {
 public:
     static constexpr float NORMAL_PLANET_RADIUS = 100.f;
     static constexpr float HARD_PLANET_RADIUS = 87.f;
-    static constexpr float LOGICAL_WIDTH = 320.f;
     static constexpr size_t TITLE_PROP_COUNT = 10;
 
     explicit GameStuff(const SessionSetup& setup = {});

@@ -114,9 +114,8 @@ TEST_F(ControlsPageTest, ResetBringsTheDefaultsBackAndBackLeaves)
 
 TEST_F(ControlsPageTest, AClickChoosesARowAndAPadButtonBindsWhileWaiting)
 {
-    const float s = page->layoutScale();
     const menutext::Rows& rows = ControlsPage::ROWS;
-    game->input.pointer = Pointer{{160.f * s, (rows.top + rows.step * 5.5f) * s}, true, false};
+    game->input.pointer = Pointer{page->stage().at(160.f, rows.top + rows.step * 5.5f), true, false};
     page->update(0.f);
     EXPECT_EQ(page->selection, 5);
     EXPECT_FALSE(page->waiting) << "a hover only highlights";

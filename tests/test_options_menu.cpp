@@ -49,8 +49,7 @@ protected:
     // The mouse at logical (x, y) of the 320 x 180 screen.
     void mouse(float x, float y, bool click)
     {
-        const float s = menu->layoutScale();
-        game->input.pointer = Pointer{{x * s, y * s}, true, click};
+        game->input.pointer = Pointer{menu->stage().at(x, y), true, click};
         frame(0.f, 0.f, 0.f);
     }
     static float rowMiddle(int32_t row) { return OptionsMenu::ROWS.top + OptionsMenu::ROWS.step * (row + 0.5f); }
@@ -222,18 +221,31 @@ TEST_F(OptionsTest, TheMouseHighlightsARowAndAClickChangesOrChoosesIt)
     EXPECT_TRUE(menu->done);
 }
 
-TEST_F(OptionsTest, LayoutFollowsTheSavedWidthWithoutRounding)
+// Any window shape: the column at a whole scale, centred, wholly inside the window.
+TEST_F(OptionsTest, LayoutStandsOnTheStageAtEveryWindowShape)
 {
-    game->settings.windowWidth = 1366;
-    game->settings.windowHeight = 768;
-    select(OptionsMenu::MUSIC_ROW);
-    frame(0.f, 0.f, 0.f);
-    const float s = 1366.f / 320.f;
-    EXPECT_FLOAT_EQ(menu->layoutScale(), s);
-    EXPECT_FLOAT_EQ(menu->leftArrow.sprite.getScale().x, s);
-    EXPECT_FLOAT_EQ(menu->leftArrow.sprite.getPosition().y, rowMiddle(OptionsMenu::MUSIC_ROW) * s);
-    EXPECT_FLOAT_EQ(menu->leftArrow.sprite.getPosition().x + menu->rightArrow.sprite.getPosition().x, 2.f * 222.f * s)
-        << "the arrows stand either side of the value";
+    struct Shape {
+        unsigned width, height;
+        float scale, left, top;
+    };
+    for (const Shape shape : {Shape{960, 540, 3.f, 0.f, 0.f}, Shape{1366, 768, 4.f, 43.f, 24.f},
+                              Shape{1280, 800, 4.f, 0.f, 40.f}, Shape{1024, 768, 3.f, 32.f, 114.f},
+                              Shape{3840, 2160, 12.f, 0.f, 0.f}}) {
+        SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height));
+        game->settings.windowWidth = shape.width;
+        game->settings.windowHeight = shape.height;
+        select(OptionsMenu::MUSIC_ROW);
+        frame(0.f, 0.f, 0.f);
+        const float s = shape.scale;
+        EXPECT_FLOAT_EQ(menu->leftArrow.sprite.getScale().x, s);
+        EXPECT_FLOAT_EQ(menu->leftArrow.sprite.getPosition().y, shape.top + rowMiddle(OptionsMenu::MUSIC_ROW) * s);
+        EXPECT_FLOAT_EQ(menu->leftArrow.sprite.getPosition().x + menu->rightArrow.sprite.getPosition().x,
+                        2.f * (shape.left + 222.f * s))
+            << "the arrows stand either side of the value";
+        const sf::FloatRect last = OptionsMenu::ROWS.rect(OptionsMenu::ROW_COUNT - 1, menu->stage());
+        const sf::FloatRect window(0.f, 0.f, static_cast<float>(shape.width), static_cast<float>(shape.height));
+        EXPECT_TRUE(window.contains(last.left, last.top) && window.contains(last.left + last.width, last.top + last.height));
+    }
 }
 
 // The menu asks for the switch; the program re-creates the real window and shows the menu
@@ -253,7 +265,7 @@ TEST_F(OptionsDrawing, FullscreenSwitchedManyTimesKeepsAWorkingWindow)
         EXPECT_EQ(window.getSize().x, game->settings.windowWidth);
         EXPECT_EQ(game->canvas->sceneTexture.getSize().x, game->settings.windowWidth);
         EXPECT_EQ(menu->valueText(OptionsMenu::FULLSCREEN_ROW), fullscreen ? "On" : "Off");
-        EXPECT_FLOAT_EQ(menu->layoutScale(), game->settings.windowWidth / 320.f);
+        EXPECT_FLOAT_EQ(menu->stage().scale, stageFor(window.getSize()).scale);
         window.clear();
         menu->draw(window);
         window.display();

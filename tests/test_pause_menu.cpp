@@ -109,7 +109,7 @@ TEST_F(PauseTest, PauseUsesWholeStepsButOptionsDoNot)
     EXPECT_EQ(pause.menuButton.getPosition(), window.getDefaultView().getCenter());
 
     OptionsMenu options(1366, 768, game);
-    EXPECT_FLOAT_EQ(options.layoutScale(), 4.26875f);
+    EXPECT_FLOAT_EQ(options.stage().scale, 4.f);
 }
 
 namespace {
