@@ -1,5 +1,6 @@
 #include "menus/LeaderboardScreen.h"
 
+#include "menus/MenuText.h"
 #include "menus/UiSound.h"
 #include "platform/GameStats.h"
 #include "session/GameStuff.h"
@@ -10,31 +11,47 @@
 #include <limits>
 
 namespace {
-constexpr unsigned LOGICAL_WIDTH = 320;
 // The title view: straight above the planet, upright.
 const sf::Vector2f TITLE_VIEW_OFFSET(0.f, -180.f);
 constexpr float TITLE_VIEW_ANGLE = -90.f;
-constexpr float LOGICAL_CENTRE_X = 160.f, LOGICAL_CENTRE_Y = 90.f;
-constexpr float TEXT_SIZE = 14.f;
-// Our UI face is wider and taller than the rows were drawn for: at 14 a line overruns the
-// 12-pixel row pitch and long names run into the score column. At 10 a row fits its line
-// and the widest name (rank, ". " and 17 characters) ends before the score.
-constexpr float ROW_TEXT_SIZE = 10.f;
+
+// Everything below is in logical pixels of the 320 x 180 stage. The prompts' line at the foot of
+// the stage stays clear: ten rows end above it.
+// Row text is drawn at the menus' 8 px, so the pixel face keeps whole multiples of its grid
+// where the scale allows; its letters are 4 px wide, so 17 of them (the longest name) take 68.
+constexpr float ROW_TEXT_SIZE = 8.f;
+constexpr float TEXT_DROP = 1.f;  // from a line's top to the text's top: the capitals sit in its middle
 const sf::Color ROW_COLOUR(142, 209, 219, 255);
+const sf::Color HEADER_COLOUR = menutext::HIGHLIGHT;
 
-constexpr float SEPARATOR_X = 13.f, SEPARATOR_Y = 26.f;
-constexpr float TITLE_X = 180.f, TITLE_Y = 8.f;
-constexpr float ARROW_LEFT_X = 150.f, ARROW_RIGHT_X = 210.f;
-constexpr float ARROW_DROP = 8.f;  // below the arrow's own height
+constexpr float TITLE_CENTRE_X = 160.f, TITLE_Y = 8.f, TITLE_HEIGHT = 11.f;
+// The page arrows stand this far either side of the title's centre, level with it.
+constexpr float ARROW_SPREAD = 30.f, ARROW_WIDTH = 8.f, ARROW_HEIGHT = 9.f;
 
-constexpr float ROW_STEP = 12.f;
-constexpr float ROW_TEXT_Y = 25.f, ROW_ICON_Y = 29.f;
-constexpr float FRIEND_ICON_X = 13.f;
-constexpr float MY_STATS_ICON_X = 13.f, STATS_ICON_X = 23.f;
-constexpr float NAME_X = 25.f, SCORE_X = 148.f, KILLS_X = 208.f, COMBO_X = 250.f, TIME_X = 277.f;
-// Every column ends this far before the next one starts; the last ends with the separator line.
-constexpr float COLUMN_GAP = 3.f;
-constexpr float BOARD_RIGHT = 307.f;
+constexpr float BOARD_LEFT = 8.f, BOARD_RIGHT = 312.f, BOARD_TOP = 24.f;
+constexpr float BOARD_FOOT = 2.f;  // below the last row
+constexpr float HEADER_TOP = 26.f, LINE_HEIGHT = 12.f;
+// Between the headers and the first row, never through a line of text.
+constexpr float SEPARATOR_X = 13.f, SEPARATOR_Y = HEADER_TOP + LINE_HEIGHT + 1.f, SEPARATOR_HEIGHT = 2.f;
+constexpr float FIRST_ROW_TOP = SEPARATOR_Y + SEPARATOR_HEIGHT + 1.f;
+constexpr float MESSAGE_HEIGHT = 36.f;
+
+// The two icons stand left of the rank: the friend's heart (or the player's star), then the
+// stats icon of every row but the player's own.
+constexpr float FRIEND_ICON_X = 12.f, MY_STATS_ICON_X = 12.f, STATS_ICON_X = 21.f;
+constexpr float ICON_DROP = 2.f;
+
+// Columns: left and right ends; numbers keep to the right.
+struct Column {
+    const char* header;
+    float left, right;
+    bool alignRight;
+};
+constexpr Column COLUMNS[LeaderboardScreen::COLUMN_COUNT] = {
+    {"Rank", 32.f, 52.f, true},   {"Name", 58.f, 132.f, false}, {"Score", 136.f, 184.f, true},
+    {"Kills", 188.f, 224.f, true}, {"Combo", 228.f, 264.f, true}, {"Time", 268.f, 306.f, true},
+};
+
 // No column holds more characters than this, so a longer text is cut before it is measured.
 constexpr size_t CELL_CHARS_MAX = 256;
 const sf::Uint32 ELLIPSIS = 0x2026;
@@ -50,7 +67,13 @@ void restartAnimation(Thing& thing)
     thing.animTime = 0.0;
     thing.frame = 0;
 }
+
+std::string withoutTrailingSpaces(std::string value)
+{
+    value.erase(value.find_last_not_of(' ') + 1);
+    return value;
 }
+} // namespace
 
 LeaderboardScreen::LeaderboardScreen(GameStuff* session) : game(session), arrowLeft(session), arrowRight(session)
 {
@@ -62,36 +85,69 @@ LeaderboardScreen::LeaderboardScreen(GameStuff* session) : game(session), arrowL
     game->assets.loadPicture(titleTextures[1], "im/menu/leaderboard/global.png");
     game->assets.loadPicture(titleTextures[2], "im/menu/leaderboard/top.png");
 
-    // The scene texture has the window's size once it exists; before that the saved size is it.
-    unsigned renderWidth = game->canvas ? game->canvas->sceneTexture.getSize().x : 0;
-    if (renderWidth == 0)
-        renderWidth = game->settings.windowWidth;
-    scale = static_cast<float>(std::max(1u, renderWidth / LOGICAL_WIDTH));
-    const float s = scale;
-
     text.setFont(game->uiFont);
-    text.setCharacterSize(static_cast<unsigned>(TEXT_SIZE * s));
     text.setFillColor(ROW_COLOUR);
-
     show(friendIcon, friendIconTexture, true);
     show(statsIcon, statsIconTexture, true);
     show(separator, separatorTexture, true);
-    show(title, titleTextures[view], true);
-    title.setOrigin(titleTextures[view].getSize().x * 0.5f, 0.f);
-    for (sf::Sprite* sprite : {&friendIcon, &statsIcon, &separator, &title})
-        sprite->setScale(s, s);
-    separator.setPosition(SEPARATOR_X * s, SEPARATOR_Y * s);
-    title.setPosition(TITLE_X * s, TITLE_Y * s);
 
     arrowLeft.setAnimationNamed(ARROW_LEFT);
     arrowRight.setAnimationNamed(ARROW_RIGHT);
     arrowLeft.stepAnimation(0.f);
     arrowRight.stepAnimation(0.f);
-    const float arrowY = (arrowLeft.frameHeight() + ARROW_DROP) * s;
+    stage.scale = 0.f;  // not laid out yet
+    layOut();
+}
+
+void LeaderboardScreen::layOut()
+{
+    const Stage now = game->stage();
+    if (now.scale == stage.scale && now.origin == stage.origin && now.window == stage.window)
+        return;
+    stage = now;
+    const float s = stage.scale;
+    text.setCharacterSize(static_cast<unsigned>(ROW_TEXT_SIZE * s));
+    for (sf::Sprite* sprite : {&friendIcon, &statsIcon, &separator, &title})
+        sprite->setScale(s, s);
+    separator.setPosition(stage.at(SEPARATOR_X, SEPARATOR_Y));
+    showTitle();
+
+    // Level with the title, whatever the arrows' pictures hold.
+    const float arrowY = TITLE_Y + (TITLE_HEIGHT - ARROW_HEIGHT) * 0.5f;
     arrowLeft.sprite.setScale(s, s);
     arrowRight.sprite.setScale(s, s);
-    arrowLeft.sprite.setPosition(ARROW_LEFT_X * s, arrowY);
-    arrowRight.sprite.setPosition(ARROW_RIGHT_X * s, arrowY);
+    arrowLeft.sprite.setPosition(stage.at(TITLE_CENTRE_X - ARROW_SPREAD - ARROW_WIDTH, std::floor(arrowY)));
+    arrowRight.sprite.setPosition(stage.at(TITLE_CENTRE_X + ARROW_SPREAD, std::floor(arrowY)));
+}
+
+void LeaderboardScreen::showTitle()
+{
+    show(title, titleTextures[view], true);
+    // Centred on whole logical pixels, so an odd-width title keeps its pixels square.
+    title.setOrigin(std::floor(titleTextures[view].getSize().x * 0.5f), 0.f);
+    title.setPosition(stage.at(TITLE_CENTRE_X, TITLE_Y));
+}
+
+sf::FloatRect LeaderboardScreen::boardArea(int rowCount) const
+{
+    const float bottom = FIRST_ROW_TOP + LINE_HEIGHT * static_cast<float>(rowCount) + BOARD_FOOT;
+    return stage.rect(BOARD_LEFT, BOARD_TOP, BOARD_RIGHT - BOARD_LEFT, bottom - BOARD_TOP);
+}
+
+sf::FloatRect LeaderboardScreen::headerArea() const
+{
+    return stage.rect(BOARD_LEFT, HEADER_TOP, BOARD_RIGHT - BOARD_LEFT, LINE_HEIGHT);
+}
+
+sf::FloatRect LeaderboardScreen::rowArea(int index) const
+{
+    return stage.rect(BOARD_LEFT, FIRST_ROW_TOP + LINE_HEIGHT * static_cast<float>(index), BOARD_RIGHT - BOARD_LEFT,
+                      LINE_HEIGHT);
+}
+
+sf::FloatRect LeaderboardScreen::messageArea() const
+{
+    return stage.rect(BOARD_LEFT, BOARD_TOP, BOARD_RIGHT - BOARD_LEFT, MESSAGE_HEIGHT);
 }
 
 void LeaderboardScreen::playSound(const std::string& name)
@@ -101,7 +157,8 @@ void LeaderboardScreen::playSound(const std::string& name)
 
 void LeaderboardScreen::update(float dt)
 {
-    show(title, titleTextures[view], true);
+    layOut();
+    showTitle();
     leaving = false;
 
     const InputState& in = game->input;
@@ -122,8 +179,7 @@ void LeaderboardScreen::update(float dt)
         view = VIEW_COUNT - 1;
     else if (view >= VIEW_COUNT)
         view = 0;
-    show(title, titleTextures[view], true);
-    title.setOrigin(titleTextures[view].getSize().x * 0.5f, 0.f);
+    showTitle();
 
     const bool clickElsewhere = pointer.clicked && !clickLeft && !clickRight;
     if (in.confirm.change > CONFIRM_CHANGE || in.back.pressed() || clickElsewhere) {
@@ -148,80 +204,125 @@ void LeaderboardScreen::draw()
 
 void LeaderboardScreen::draw(sf::RenderTarget& into)
 {
+    layOut();
     into.setView(into.getDefaultView());
-    into.draw(separator);
     into.draw(title);
     into.draw(arrowLeft.sprite);
     into.draw(arrowRight.sprite);
 
     if (!game->onlineAvailable()) {
-        // In the middle of the frame, where it can be read.
-        text.setFillColor(ROW_COLOUR);
-        text.setCharacterSize(static_cast<unsigned>(TEXT_SIZE * scale));
-        text.setString(NOT_CONNECTED);
-        const sf::FloatRect bounds = text.getLocalBounds();
-        text.setOrigin(std::round(bounds.left + bounds.width * 0.5f), std::round(bounds.top + bounds.height * 0.5f));
-        text.setPosition(std::round(LOGICAL_CENTRE_X * scale), std::round(LOGICAL_CENTRE_Y * scale));
-        into.draw(text);
+        drawMessage(into, NOT_AVAILABLE);
         return;
     }
-    drawRows(into);
+    const int32_t count =
+        game->stats && view >= 0 && view < VIEW_COUNT ? std::min<int32_t>(game->stats->rowCounts[view], GameStats::MAX_ROWS)
+                                                      : 0;
+    const LeaderboardRow* rows = game->stats ? game->stats->rows(view) : nullptr;
+    if (count <= 0 || !rows) {
+        drawMessage(into, NO_SCORES);
+        return;
+    }
+    drawBoard(into, rows, count);
 }
 
-void LeaderboardScreen::drawRows(sf::RenderTarget& into)
+void LeaderboardScreen::drawMessage(sf::RenderTarget& into, const char* line)
 {
-    if (!game->stats || view < 0 || view >= VIEW_COUNT)
-        return;
-    const int32_t count = std::min<int32_t>(game->stats->rowCounts[view], GameStats::MAX_ROWS);
-    const LeaderboardRow* rows = game->stats->rows(view);
-    if (count <= 0 || !rows)
-        return;
+    const float s = stage.scale;
+    const sf::FloatRect area = messageArea();
+    menutext::drawPanel(into, area, s);
+    const std::string value = line;
+    menutext::place(text, game->uiFont, value, ROW_TEXT_SIZE, s,
+                    {area.left + area.width * 0.5f, area.top + area.height * 0.5f}, 0.5f, ROW_COLOUR);
+    into.draw(text);
+}
 
-    const float s = scale;
-    text.setOrigin(0.f, 0.f);
+void LeaderboardScreen::drawBoard(sf::RenderTarget& into, const LeaderboardRow* rows, int32_t count)
+{
+    const float s = stage.scale;
+    menutext::drawPanel(into, boardArea(count), s);
+    text.setFillColor(HEADER_COLOUR);
+    drawLine(into, headerCells(), headerArea().top);
+    into.draw(separator);
+
     for (int32_t i = 0; i < count; ++i) {
         const LeaderboardRow& row = rows[i];
-        const float textY = (ROW_STEP * i + ROW_TEXT_Y) * s;
-        const float iconY = (ROW_STEP * i + ROW_ICON_Y) * s;
-
+        const sf::FloatRect line = rowArea(i);
+        if (row.isMe)
+            menutext::drawBar(into, line);
+        const float iconY = line.top + ICON_DROP * s;
         if (row.isFriend) {
-            friendIcon.setPosition(FRIEND_ICON_X * s, iconY);
+            friendIcon.setPosition(stage.at(FRIEND_ICON_X, 0.f).x, iconY);
             into.draw(friendIcon);
         }
         show(statsIcon, row.isMe ? youStatsIconTexture : statsIconTexture, true);
-        statsIcon.setPosition((row.isMe ? MY_STATS_ICON_X : STATS_ICON_X) * s, iconY);
+        statsIcon.setPosition(stage.at(row.isMe ? MY_STATS_ICON_X : STATS_ICON_X, 0.f).x, iconY);
         into.draw(statsIcon);
 
         text.setFillColor(row.isMe ? sf::Color::White : ROW_COLOUR);
-        for (const Cell& cell : rowCells(row)) {
-            text.setString(cell.text);
-            text.setPosition(cell.left, textY);
-            into.draw(text);
-        }
+        drawLine(into, rowCells(row), line.top);
     }
+}
+
+void LeaderboardScreen::drawLine(sf::RenderTarget& into, const std::array<Cell, COLUMN_COUNT>& cells, float lineTop)
+{
+    for (const Cell& cell : cells) {
+        setCell(text, cell, lineTop);
+        into.draw(text);
+    }
+}
+
+sf::Text LeaderboardScreen::placed(const Cell& cell, float lineTop) const
+{
+    sf::Text shown(text);
+    setCell(shown, cell, lineTop);
+    return shown;
+}
+
+void LeaderboardScreen::setCell(sf::Text& shown, const Cell& cell, float lineTop) const
+{
+    shown.setOrigin(0.f, 0.f);
+    shown.setString(cell.text);
+    float x = cell.left;
+    if (cell.alignRight) {
+        const sf::FloatRect bounds = shown.getLocalBounds();
+        x = cell.right - (bounds.left + bounds.width);
+    }
+    shown.setPosition(std::round(x), std::round(lineTop + TEXT_DROP * stage.scale));
 }
 
 std::array<LeaderboardScreen::Cell, LeaderboardScreen::COLUMN_COUNT> LeaderboardScreen::rowCells(
     const LeaderboardRow& row)
 {
-    const float s = scale;
-    text.setCharacterSize(static_cast<unsigned>(ROW_TEXT_SIZE * s));
-    const struct {
-        float left, next;
-        std::string value;
-    } columns[COLUMN_COUNT] = {
-        {NAME_X, SCORE_X, std::to_string(row.rank) + ". " + row.name},
-        {SCORE_X, KILLS_X, row.scoreText},
-        {KILLS_X, COMBO_X, std::to_string(row.kills)},
-        {COMBO_X, TIME_X, std::to_string(row.bestCombo)},
-        {TIME_X, BOARD_RIGHT + COLUMN_GAP, formatRunTime(row.runTime)},
+    const std::string values[COLUMN_COUNT] = {
+        std::to_string(row.rank),
+        row.name,
+        withoutTrailingSpaces(row.scoreText),
+        std::to_string(row.kills),
+        std::to_string(row.bestCombo),
+        formatRunTime(row.runTime),
     };
+    text.setCharacterSize(static_cast<unsigned>(ROW_TEXT_SIZE * stage.scale));
     std::array<Cell, COLUMN_COUNT> cells;
     for (int i = 0; i < COLUMN_COUNT; ++i) {
         Cell& cell = cells[static_cast<size_t>(i)];
-        cell.left = columns[i].left * s;
-        cell.right = (columns[i].next - COLUMN_GAP) * s;
-        cell.text = fitToWidth(text, columns[i].value, cell.right - cell.left);
+        cell.left = stage.at(COLUMNS[i].left, 0.f).x;
+        cell.right = stage.at(COLUMNS[i].right, 0.f).x;
+        cell.alignRight = COLUMNS[i].alignRight;
+        cell.text = fitToWidth(text, values[i], cell.right - cell.left);
+    }
+    return cells;
+}
+
+std::array<LeaderboardScreen::Cell, LeaderboardScreen::COLUMN_COUNT> LeaderboardScreen::headerCells()
+{
+    text.setCharacterSize(static_cast<unsigned>(ROW_TEXT_SIZE * stage.scale));
+    std::array<Cell, COLUMN_COUNT> cells;
+    for (int i = 0; i < COLUMN_COUNT; ++i) {
+        Cell& cell = cells[static_cast<size_t>(i)];
+        cell.left = stage.at(COLUMNS[i].left, 0.f).x;
+        cell.right = stage.at(COLUMNS[i].right, 0.f).x;
+        cell.alignRight = COLUMNS[i].alignRight;
+        cell.text = COLUMNS[i].header;
     }
     return cells;
 }

@@ -1,8 +1,11 @@
 #pragma once
 // The leaderboard screen: one of three downloaded views of the "Endless" board (friends,
 // around the player, global top ten), flipped with left and right, left with confirm or back.
-// It draws straight onto its target (the window), unmirrored, in the window's default view.
+// It draws straight onto its target (the window), unmirrored, in the window's default view, laid
+// out on the stage: a board with column headers, a separator under them and one line per row,
+// the player's own row on a bar; a line of its own for an empty view or a missing service.
 #include "assets/Picture.h"
+#include "session/Stage.h"
 #include "world/Thing.h"
 
 #include <SFML/Graphics.hpp>
@@ -18,7 +21,8 @@ struct LeaderboardRow;
 class LeaderboardScreen {
 public:
     static constexpr int32_t VIEW_COUNT = 3;
-    static constexpr const char* NOT_CONNECTED = "Connect to the leaderboard server first.";
+    static constexpr const char* NOT_AVAILABLE = "The leaderboard is not available right now.";
+    static constexpr const char* NO_SCORES = "No scores yet \xE2\x80\x94 play a run!";
 
     explicit LeaderboardScreen(GameStuff* game);
     LeaderboardScreen(const LeaderboardScreen&) = delete;
@@ -32,23 +36,38 @@ public:
     // "m:ss" with whole minutes and two-digit whole seconds.
     static std::string formatRunTime(float seconds);
 
-    // One column of a row as drawn: its text, cut to end before `right`, and where it starts
-    // (pixels, in the target's default view).
+    // Places everything on the stage of the session's window; the screen does it itself when the
+    // window changes.
+    void layOut();
+
+    // Window pixels: the board's panel round `rowCount` rows, the headers' line, the line of row
+    // `index` (0 to 9), and the panel that holds the empty view's or the missing service's line.
+    sf::FloatRect boardArea(int rowCount) const;
+    sf::FloatRect headerArea() const;
+    sf::FloatRect rowArea(int index) const;
+    sf::FloatRect messageArea() const;
+
+    // One column of a row as drawn: its text, cut to fit between `left` and `right` (window
+    // pixels), and which end it keeps to.
     struct Cell {
         sf::String text;
         float left = 0.f, right = 0.f;
+        bool alignRight = false;
     };
-    static constexpr int COLUMN_COUNT = 5;
-    // The columns of `row`: rank and name, score, kills, best combo, run time. Sets the row text
-    // size on `text`, which measures them.
+    static constexpr int COLUMN_COUNT = 6;
+    // The columns of `row`: rank, name, score, kills, best combo, run time; and their headers.
+    // Both set the row text size on `text`, which measures them.
     std::array<Cell, COLUMN_COUNT> rowCells(const LeaderboardRow& row);
+    std::array<Cell, COLUMN_COUNT> headerCells();
+    // `cell` as drawn with `text`'s style on the line whose top is `lineTop` (window pixels).
+    sf::Text placed(const Cell& cell, float lineTop) const;
     // `value` (UTF-8) as `text` draws it within `width` pixels: control characters show as "?",
     // and a text too wide is cut and ends in an ellipsis.
     static sf::String fitToWidth(const sf::Text& text, const std::string& value, float width);
 
     int32_t view = 0;  // 0 friends, 1 around the player, 2 global top ten
     GameStuff* game = nullptr;
-    float scale = 1.f;  // render width / 320 in whole steps
+    Stage stage;
     sf::RenderTarget* target = nullptr;
     sf::Text text;
     Picture friendIconTexture, statsIconTexture, youStatsIconTexture, separatorTexture;
@@ -61,5 +80,9 @@ public:
 
 private:
     void playSound(const std::string& name);
-    void drawRows(sf::RenderTarget& into);
+    void showTitle();
+    void drawMessage(sf::RenderTarget& into, const char* line);
+    void drawBoard(sf::RenderTarget& into, const LeaderboardRow* rows, int32_t count);
+    void drawLine(sf::RenderTarget& into, const std::array<Cell, COLUMN_COUNT>& cells, float lineTop);
+    void setCell(sf::Text& shown, const Cell& cell, float lineTop) const;
 };

@@ -1,13 +1,17 @@
-// The leaderboard screen: flipping views, leaving, the run-time column, the rows and the
-// screen without the online service.
+// The leaderboard screen: flipping views, leaving, the run-time column, the board laid out on the
+// stage at every window shape, the player's own row, an empty view and the screen without the
+// online service.
 #include "SessionFixture.h"
 
 #include "menus/LeaderboardScreen.h"
+#include "menus/NullRenderTarget.h"
 #include "platform/GameStats.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +28,33 @@ protected:
     {
         for (int view = 0; view < GameStats::VIEW_COUNT; ++view)
             game->stats->rowCounts[view] = 0;
+        if (online) {
+            game->stats = std::make_unique<GameStats>(nullptr);
+            online.reset();
+        }
         SessionTest::TearDown();
+    }
+
+    // The local online service in a folder of the test's own, lent to the session.
+    OnlineService& goOnline()
+    {
+        online.emplace(*game, onlineFolder.path.string());
+        return online->service;
+    }
+    // Fills the board as a started game does: the scores go to the service, the session's
+    // statistics find the board and download the three views.
+    void downloadViews()
+    {
+        game->stats = std::make_unique<GameStats>(&online->service);
+        game->stats->findBoard();
+        online->service.runCallbacks();  // the board is found and the views are asked for
+        online->service.runCallbacks();  // the views arrive
+    }
+    void windowOf(sf::Vector2u size)
+    {
+        game->settings.windowWidth = size.x;
+        game->settings.windowHeight = size.y;
+        screen->layOut();
     }
 
     void frame(float h, float j = 0.f)
@@ -48,6 +78,8 @@ protected:
     std::unique_ptr<LeaderboardScreen> screen;
     std::vector<std::string> sounds;
     bool escape = false;
+    ScratchFolder onlineFolder{"qbboard"};
+    std::optional<SessionOnline> online;
 };
 
 // The screen drawn: its text and icons where they belong.
@@ -57,6 +89,28 @@ protected:
 };
 
 using Strings = std::vector<std::string>;
+
+// The window shapes the screen must look finished at: 16:9 at whole and larger scales, 16:10,
+// 4:3 and a 4K desktop.
+const sf::Vector2u WINDOWS[] = {{960, 540}, {1280, 800}, {1024, 768}, {1920, 1080}, {3840, 2160}};
+// The prompts' line takes the stage's foot (logical pixels from its top).
+constexpr float PROMPTS_TOP = 164.f;
+
+bool inside(const sf::FloatRect& inner, const sf::FloatRect& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.left + inner.width <= outer.left + outer.width &&
+           inner.top + inner.height <= outer.top + outer.height;
+}
+
+bool overlap(const sf::FloatRect& a, const sf::FloatRect& b)
+{
+    return a.intersects(b);
+}
+
+std::string named(sf::Vector2u size)
+{
+    return std::to_string(size.x) + "x" + std::to_string(size.y);
+}
 }
 
 TEST_F(LeaderboardTest, ViewsWrapAndOnlyTheLeftPushSounds)
@@ -114,46 +168,145 @@ TEST(LeaderboardRunTime, MinutesAndTwoDigitSeconds)
         EXPECT_EQ(LeaderboardScreen::formatRunTime(c.seconds), c.shown) << c.seconds;
 }
 
-TEST_F(LeaderboardDrawing, WithoutThePlatformTheMessageIsReadableAndInputStillWorks)
+TEST_F(LeaderboardDrawing, WithoutTheServiceAndOnAnEmptyViewALineSaysSo)
 {
-    sf::RenderTexture target;
-    ASSERT_TRUE(target.create(960, 540));
-    game->stats->rowCounts[0] = 1;  // rows left from earlier are not shown without the platform
-    screen->setTarget(&target);
-    screen->draw();
-    EXPECT_EQ(screen->text.getString(), std::string(LeaderboardScreen::NOT_CONNECTED));
-    const sf::FloatRect shown = screen->text.getGlobalBounds();
-    EXPECT_GE(shown.left, 0.f);
-    EXPECT_GE(shown.top, 0.f);
-    EXPECT_LE(shown.left + shown.width, 960.f);
-    EXPECT_LE(shown.top + shown.height, 540.f);
+    for (const sf::Vector2u size : WINDOWS) {
+        SCOPED_TRACE(named(size));
+        windowOf(size);
+        NullRenderTarget target(size);
+        game->stats->rowCounts[0] = 1;  // rows left from earlier are not shown without the service
+        for (const char* line : {LeaderboardScreen::NOT_AVAILABLE, LeaderboardScreen::NO_SCORES}) {
+            if (line == LeaderboardScreen::NO_SCORES) {
+                game->stats->rowCounts[0] = 0;  // the friends view came back empty
+                goOnline();
+            }
+            screen->draw(target);
+            EXPECT_EQ(screen->text.getString(), sf::String::fromUtf8(line, line + std::strlen(line)));
+            const sf::FloatRect shown = screen->text.getGlobalBounds();
+            EXPECT_TRUE(inside(shown, screen->messageArea()));
+            EXPECT_TRUE(inside(screen->messageArea(), screen->stage.rect(0.f, 0.f, 320.f, 180.f)));
+            EXPECT_FALSE(overlap(shown, screen->title.getGlobalBounds()));
+        }
+        online.reset();
+    }
 
+    // Input still flips the title and leaves the screen.
     right();
     EXPECT_EQ(screen->view, 2);
     frame(0.f, 1.f);
     EXPECT_TRUE(screen->leaving);
 }
 
-TEST_F(LeaderboardDrawing, RowsUseTheirOwnColourAndIcon)
+// A full board from the service, with the widest texts it can deliver, at every window shape:
+// nothing leaves the stage or runs into the prompts, the title and the arrows keep clear of each
+// other and of the board, no text leaves its column or its line, the separator lies between the
+// headers and the first row, and the icons stand clear of the row's text.
+TEST_F(LeaderboardDrawing, TheBoardFitsEveryWindowAndNothingCrossesARow)
 {
-    SessionOnline online(*game, folder);
+    OnlineService& service = goOnline();
+    const int32_t wide[GameStats::DETAIL_COUNT] = {std::numeric_limits<int32_t>::min(), 0, 0, 2000000000, 0,
+                                                   std::numeric_limits<int32_t>::min()};
+    const int32_t plain[GameStats::DETAIL_COUNT] = {30, 1, 0, 754, 100, 600};
+    for (int i = 0; i < 11; ++i) {
+        const auto user = static_cast<UserId>(1000 + i);
+        const std::string name = i == 0 ? std::string(30, 'W') : "Player " + std::to_string(i);
+        ASSERT_TRUE(service.insertScore(user, name, i == 0 ? std::numeric_limits<int32_t>::max() : 50000 - i,
+                                        i == 0 ? wide : plain, GameStats::DETAIL_COUNT));
+        if (i == 8) {
+            ASSERT_TRUE(service.addFriend(user, name));  // tenth on the board, after the player
+        }
+    }
+    ASSERT_TRUE(service.insertScore(service.getSteamID(), "tester", 49995, plain, GameStats::DETAIL_COUNT));
+    downloadViews();
+    ASSERT_EQ(game->stats->rowCounts[GameStats::VIEW_GLOBAL], 10);
+    const LeaderboardRow* rows = game->stats->rows(GameStats::VIEW_GLOBAL);
+    ASSERT_TRUE(rows[9].isFriend);
+    screen->view = GameStats::VIEW_GLOBAL;
+
+    for (const sf::Vector2u size : WINDOWS) {
+        SCOPED_TRACE(named(size));
+        windowOf(size);
+        frame(0.f);
+        NullRenderTarget target(size);
+        screen->draw(target);
+
+        const Stage& stage = screen->stage;
+        EXPECT_EQ(stage.scale, stageFor(size).scale);
+        const sf::FloatRect board = screen->boardArea(10), title = screen->title.getGlobalBounds(),
+                            left = screen->arrowLeft.sprite.getGlobalBounds(),
+                            right = screen->arrowRight.sprite.getGlobalBounds(),
+                            separator = screen->separator.getGlobalBounds();
+        ASSERT_GT(title.width, 0.f);
+        ASSERT_GT(left.width, 0.f);
+        ASSERT_GT(separator.width, 0.f);
+        for (const sf::FloatRect& part : {board, title, left, right})
+            EXPECT_TRUE(inside(part, stage.rect(0.f, 0.f, 320.f, PROMPTS_TOP)));
+        EXPECT_FALSE(overlap(title, left) || overlap(title, right) || overlap(left, right));
+        for (const sf::FloatRect& part : {title, left, right})
+            EXPECT_FALSE(overlap(part, board));
+
+        EXPECT_TRUE(inside(separator, board));
+        EXPECT_FALSE(overlap(separator, screen->headerArea()));
+        auto checkLine = [&](const std::array<LeaderboardScreen::Cell, LeaderboardScreen::COLUMN_COUNT>& cells,
+                             const sf::FloatRect& line) {
+            EXPECT_TRUE(inside(line, board));
+            EXPECT_FALSE(overlap(line, separator));
+            std::vector<sf::FloatRect> texts;
+            for (const LeaderboardScreen::Cell& cell : cells) {
+                const sf::FloatRect shown = screen->placed(cell, line.top).getGlobalBounds();
+                EXPECT_GE(shown.left, cell.left) << cell.text.toAnsiString();
+                EXPECT_LE(shown.left + shown.width, cell.right) << cell.text.toAnsiString();
+                EXPECT_TRUE(inside(shown, line)) << cell.text.toAnsiString();
+                texts.push_back(shown);
+            }
+            return texts;
+        };
+        checkLine(screen->headerCells(), screen->headerArea());
+        std::vector<sf::FloatRect> lastRow;
+        for (int i = 0; i < 10; ++i)
+            lastRow = checkLine(screen->rowCells(rows[i]), screen->rowArea(i));
+
+        // The icons as the last row (a friend's) left them.
+        const sf::FloatRect heart = screen->friendIcon.getGlobalBounds(), stats = screen->statsIcon.getGlobalBounds();
+        EXPECT_FALSE(overlap(heart, stats));
+        for (const sf::FloatRect& icon : {heart, stats}) {
+            EXPECT_TRUE(inside(icon, screen->rowArea(9)));
+            for (const sf::FloatRect& shown : lastRow)
+                EXPECT_FALSE(overlap(icon, shown));
+        }
+    }
+}
+
+TEST_F(LeaderboardDrawing, ThePlayersOwnRowIsWhiteOnABar)
+{
+    goOnline();
     sf::RenderTexture target;
     ASSERT_TRUE(target.create(960, 540));
-    const float s = screen->scale;
-    ASSERT_FLOAT_EQ(s, 3.f);
+    const Stage& stage = screen->stage;
+    ASSERT_FLOAT_EQ(stage.scale, 3.f);
 
     LeaderboardRow* rows = game->stats->friendRows;
     rows[0] = LeaderboardRow{1, "Someone", "9000  ", 30, 120, false, true, 300.f};
     rows[1] = LeaderboardRow{2, "Me", "42    ", 12, 40, true, false, 125.9f};
     game->stats->rowCounts[0] = 2;
-    screen->draw(target);
-    // The last thing drawn is the player's own row: white, the "you" icon one step further left.
+    auto leftMargin = [&](int row) {  // left of the icons, where only the panel or the bar shows
+        target.clear();
+        screen->draw(target);
+        target.display();
+        const sf::FloatRect line = screen->rowArea(row);
+        return target.getTexture().copyToImage().getPixel(static_cast<unsigned>(line.left + stage.scale),
+                                                          static_cast<unsigned>(line.top + line.height / 2));
+    };
+    const sf::Color other = leftMargin(0), mine = leftMargin(1);
+    EXPECT_NE(other, mine);
+    // The last thing drawn is the player's own row: white, the "you" icon where the heart goes.
     EXPECT_EQ(screen->text.getString(), std::string("2:05"));
     EXPECT_EQ(screen->text.getFillColor(), sf::Color::White);
-    EXPECT_EQ(screen->text.getPosition(), sf::Vector2f(277.f * s, (12.f + 25.f) * s));
     EXPECT_EQ(screen->statsIcon.getTexture(), screen->youStatsIconTexture.texture());
-    EXPECT_EQ(screen->statsIcon.getPosition(), sf::Vector2f(13.f * s, (12.f + 29.f) * s));
-    EXPECT_EQ(screen->friendIcon.getPosition(), sf::Vector2f(13.f * s, 29.f * s));
+    EXPECT_EQ(screen->statsIcon.getPosition().x, screen->friendIcon.getPosition().x);
+
+    rows[1].isMe = false;
+    EXPECT_EQ(leftMargin(1), other) << "no bar behind another player's row";
 
     // A count beyond the ten rows held is never read past the end.
     game->stats->rowCounts[0] = 1000;
@@ -164,44 +317,58 @@ TEST_F(LeaderboardDrawing, RowsUseTheirOwnColourAndIcon)
 // past the board's right end, however long the name or large the numbers.
 TEST_F(LeaderboardDrawing, HostileRowsStayInsideTheirColumns)
 {
-    SessionOnline online(*game, folder);
+    goOnline();
     sf::RenderTexture target;
     ASSERT_TRUE(target.create(960, 540));
-    const float s = screen->scale;
+    const float s = screen->stage.scale;
     constexpr int32_t I32_MIN = std::numeric_limits<int32_t>::min(), I32_MAX = std::numeric_limits<int32_t>::max();
     LeaderboardRow* rows = game->stats->globalRows;
     rows[0] = LeaderboardRow{1, "Someone", "9000  ", 30, 120, false, false, 300.f};
     rows[1] = LeaderboardRow{2, std::string(3000, 'M'), "-2147483648", I32_MIN, I32_MIN, false, true, 1e9f};
-    rows[2] = LeaderboardRow{3, "two\nlines", "2147483647", I32_MAX, I32_MAX, true, false, 6e5f};
+    rows[2] = LeaderboardRow{3, "two\nlines", "2147483647", I32_MAX, I32_MAX, false, false, 6e5f};
     rows[3] = LeaderboardRow{I32_MAX, "Abcdefghijklmnopq", "CHEATER", 99999, 1234567, false, false, 6000.f};
     constexpr int ROWS = 4;
     screen->view = GameStats::VIEW_GLOBAL;
-    auto drawWith = [&](int count) {
-        game->stats->rowCounts[GameStats::VIEW_GLOBAL] = count;
-        target.clear();
-        screen->draw(target);
-        target.display();
-        return target.getTexture().copyToImage();
-    };
-    const sf::Image frame = drawWith(0), drawn = drawWith(ROWS);
+    game->stats->rowCounts[GameStats::VIEW_GLOBAL] = ROWS;
+    target.clear();
+    screen->draw(target);
+    target.display();
+    const sf::Image drawn = target.getTexture().copyToImage();
 
-    // What differs from the bare frame is row text; none of it in the two units before a column
-    // starts (score, kills, combo, time) or right of the separator line's end.
-    const float clear[][2] = {{146.f, 148.f}, {206.f, 208.f}, {248.f, 250.f}, {275.f, 277.f}, {307.f, 320.f}};
-    const auto top = static_cast<unsigned>(25.f * s), bottom = static_cast<unsigned>((25.f + 12.f * ROWS) * s);
+    // Between one column's end and the next one's start, and right of the last, the rows' lines
+    // show the bare panel.
+    const sf::FloatRect first = screen->rowArea(0);
+    const sf::Color panel = drawn.getPixel(static_cast<unsigned>(first.left + s), static_cast<unsigned>(first.top));
+    const auto cells = screen->rowCells(rows[0]);
     int rowPixels = 0;
-    for (const auto& band : clear) {
-        for (auto x = static_cast<unsigned>(band[0] * s); x < static_cast<unsigned>(band[1] * s); ++x) {
-            for (unsigned y = top; y < bottom; ++y)
-                rowPixels += frame.getPixel(x, y) != drawn.getPixel(x, y);
+    for (size_t c = 0; c < cells.size(); ++c) {
+        const float from = cells[c].right, to = c + 1 < cells.size() ? cells[c + 1].left : first.left + first.width;
+        for (auto x = static_cast<unsigned>(from); x < static_cast<unsigned>(to); ++x) {
+            for (int row = 0; row < ROWS; ++row) {
+                const sf::FloatRect line = screen->rowArea(row);
+                for (auto y = static_cast<unsigned>(line.top); y < static_cast<unsigned>(line.top + line.height); ++y)
+                    rowPixels += drawn.getPixel(x, y) != panel;
+            }
         }
     }
     EXPECT_EQ(rowPixels, 0);
 
-    // An ordinary row is shown whole; a cut one ends in an ellipsis and a line break shows as "?".
-    EXPECT_EQ(screen->rowCells(rows[0])[0].text, sf::String("1. Someone"));
-    EXPECT_EQ(screen->rowCells(rows[0])[4].text, sf::String("5:00"));
-    const sf::String longName = screen->rowCells(rows[1])[0].text;
+    // An ordinary row is shown whole, the score without its padding; a cut one ends in an
+    // ellipsis and a line break shows as "?".
+    EXPECT_EQ(cells[0].text, sf::String("1"));
+    EXPECT_EQ(cells[1].text, sf::String("Someone"));
+    EXPECT_EQ(cells[2].text, sf::String("9000"));
+    EXPECT_EQ(cells[5].text, sf::String("5:00"));
+    const sf::String longName = screen->rowCells(rows[1])[1].text;
     EXPECT_EQ(longName[longName.getSize() - 1], sf::Uint32(0x2026));
-    EXPECT_EQ(screen->rowCells(rows[2])[0].text, sf::String("3. two?lines"));
+    EXPECT_EQ(screen->rowCells(rows[2])[1].text, sf::String("two?lines"));
+    EXPECT_EQ(screen->rowCells(rows[3])[2].text, sf::String("CHEATER"));
+}
+
+TEST_F(LeaderboardDrawing, TheHeadersNameEveryColumn)
+{
+    Strings shown;
+    for (const LeaderboardScreen::Cell& cell : screen->headerCells())
+        shown.push_back(cell.text.toAnsiString());
+    EXPECT_EQ(shown, (Strings{"Rank", "Name", "Score", "Kills", "Combo", "Time"}));
 }

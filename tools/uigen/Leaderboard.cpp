@@ -6,7 +6,7 @@
 
 namespace {
 constexpr int SEPARATOR_W = 294, SEPARATOR_H = 2;
-// The view title sits between the page arrows at x 150 and 210, centred at 180.
+// The view title sits centred at x 160 between the 8-wide page arrows at x 122 and 190.
 constexpr int TITLE_MAX_W = 52;
 
 Img viewTitle(const Context& ctx, const std::string& text) {
