@@ -48,15 +48,20 @@ unsigned gridSize(float logical, float s)
 }
 
 // The scene is shown mirrored left to right (app/Display.h): puts a sprite or a text so that the
-// player sees its top-left corner at a logical point of the stage, on whole window pixels.
+// player sees its top-left corner at a logical point of the stage.
 template <class Item>
 void placeOnStage(Item& item, const Stage& stage, float left, float top)
 {
     const sf::FloatRect bounds = item.getGlobalBounds();
     const sf::Vector2f seen = stage.at(left, top);
-    const sf::Vector2f position = item.getPosition() + sf::Vector2f(stage.window.x - seen.x - (bounds.left + bounds.width),
-                                                                    seen.y - bounds.top);
-    item.setPosition(std::round(position.x), std::round(position.y));
+    item.move(stage.window.x - seen.x - (bounds.left + bounds.width), seen.y - bounds.top);
+}
+
+// A text stands on whole window pixels, where its glyphs are drawn sharp.
+void placeOnStage(sf::Text& text, const Stage& stage, float left, float top)
+{
+    placeOnStage<sf::Text>(text, stage, left, top);
+    text.setPosition(std::round(text.getPosition().x), std::round(text.getPosition().y));
 }
 
 // A frame's size in logical pixels.
