@@ -5,6 +5,7 @@
 #include "session/HudLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // Texture slots, in loading order.
@@ -25,12 +26,13 @@ constexpr float PUSH_CHANGE = 0.2f;
 constexpr float PUSH_VALUE = 0.45f;
 constexpr float CONFIRM_CHANGE = 0.5f;
 
-constexpr float LOGICAL_WIDTH = 320.f;
-constexpr float LOGO_Y = 20.f;
-constexpr float START_LIFT = 16.f;
-constexpr float SELECTOR_INSET = 0.25f;  // of the start button's width
-constexpr float SELECTOR_STEP = 9.f;
-constexpr float SELECTOR_LIFT = 3.f;
+// The layout, in logical pixels of the stage: the logo and a centred column of buttons, with
+// the icons beside the column rather than on it, so no button's word is ever covered.
+constexpr float LOGO_TOP = 20.f;
+constexpr float COLUMN_TOP = 60.f;
+constexpr float PLATE_HEIGHT = 13.f;  // a button picture is its plate and one clear row
+constexpr float ICON_GAP = 2.f;       // between the column and an icon beside it
+constexpr float SELECTOR_STEP = 1.f;  // between the selector's arrows and its mode icon
 
 // Camera moves for the screens that the title opens, from the planet centre.
 constexpr float LEADERBOARD_CAMERA_X = -210.f, LEADERBOARD_CAMERA_Y = -50.f, LEADERBOARD_CAMERA_ANGLE = -45.f;
@@ -41,11 +43,13 @@ constexpr float HALF = 0.5f;
 
 constexpr uint8_t FIRST_ENTRY = 1;  // bit of the first bestiary entry
 
-// The save notice, in logical pixels: small text in the leaderboard's blue on a dark band.
-constexpr float NOTICE_TEXT_SIZE = 7.f;
-constexpr float NOTICE_MARGIN = 6.f;
+// The save notice, in logical pixels: small text in the leaderboard's blue on a dark band,
+// standing clear of the prompt line at the foot of the screen. 8 px letters are a whole half
+// of the UI face's 16 px grid, as the other menus' rows.
+constexpr float NOTICE_TEXT_SIZE = 8.f;
+constexpr float NOTICE_BOTTOM = 162.f;
 constexpr float NOTICE_PADDING = 3.f;
-constexpr float NOTICE_WIDTH_SHARE = 0.94f;  // of the window, the longest the text may be
+constexpr float NOTICE_WIDTH_SHARE = 0.94f;  // of the stage, the longest the text may be
 const sf::Color NOTICE_COLOUR(142, 209, 219, 255);
 const sf::Color NOTICE_BACKING(12, 16, 28, 215);
 
@@ -60,6 +64,23 @@ void startIcon(Thing& thing, const char* animation, std::function<void()> onEnd 
 {
     thing.setAnimationNamed(animation, std::move(onEnd));
     thing.stepAnimation(0.f);
+}
+
+// A picture's size in logical pixels (its frame for an animated one; none without a window).
+sf::Vector2f logicalSize(const sf::Sprite& sprite)
+{
+    if (!sprite.getTexture())
+        return {0.f, 0.f};
+    const sf::IntRect frame = sprite.getTextureRect();
+    return {static_cast<float>(frame.width), static_cast<float>(frame.height)};
+}
+
+// Scales a sprite to the stage and puts its top-left corner at a logical point, whatever its
+// origin: whole logical pixels land on whole window pixels.
+void placeOnStage(sf::Sprite& sprite, const Stage& stage, float left, float top)
+{
+    sprite.setScale(stage.scale, stage.scale);
+    sprite.setPosition(stage.at(left, top) + sprite.getOrigin() * stage.scale);
 }
 } // namespace
 
@@ -202,77 +223,69 @@ void TitleMenu::confirm()
 
 void TitleMenu::layOut(float dt)
 {
-    const sf::View& view = window->getDefaultView();
-    const float s = view.getSize().x / LOGICAL_WIDTH;
-    const sf::Vector2f centre = view.getCenter();
-    auto textureHeight = [](const sf::Sprite& sprite) {
-        return sprite.getTexture() ? static_cast<float>(sprite.getTexture()->getSize().y) : 0.f;  // none without a window
-    };
+    const Stage stage = stageFor(window->getDefaultView().getSize());
+    const float middle = Stage::WIDTH * HALF;
 
-    logo.setScale(s, s);
-    logo.setPosition(centre.x, LOGO_Y * s);
-    start.setScale(s, s);
-    start.setPosition(centre.x, centre.y - (textureHeight(start) + START_LIFT) * s);
-
-    const float startWidth = start.getGlobalBounds().width;
-    Thing* selectors[] = {&arrowLeft, &modeIcon, &arrowRight};
-    for (int i = 0; i < 3; ++i) {
-        sf::Sprite& sprite = selectors[i]->sprite;
-        sprite.setScale(s, s);
-        sprite.setPosition(start.getPosition().x + startWidth * SELECTOR_INSET + static_cast<float>(i) * SELECTOR_STEP * s,
-                           start.getPosition().y + static_cast<float>(sprite.getTextureRect().height) * s -
-                               SELECTOR_LIFT * s);
-    }
-
+    placeOnStage(logo, stage, middle - logicalSize(logo).x * HALF, LOGO_TOP);
     sf::Sprite* column[] = {&start, &leaderboard, &nursery, &options, &quit};
-    for (int i = 1; i < BUTTON_COUNT; ++i) {
-        const sf::Sprite& above = *column[i - 1];
-        column[i]->setScale(s, s);
-        column[i]->setPosition(centre.x, above.getPosition().y + textureHeight(above) * s);
+    float top = COLUMN_TOP;
+    for (sf::Sprite* button : column) {
+        placeOnStage(*button, stage, middle - logicalSize(*button).x * HALF, top);
+        top += logicalSize(*button).y;
+    }
+    const float columnLeft = middle - logicalSize(start).x * HALF;
+    const float columnRight = middle + logicalSize(start).x * HALF;
+
+    // The mode selector stands to the right of Start, centred on its plate.
+    const float startTop = COLUMN_TOP;
+    float left = columnRight + ICON_GAP;
+    for (Thing* icon : {&arrowLeft, &modeIcon, &arrowRight}) {
+        const sf::Vector2f size = logicalSize(icon->sprite);
+        placeOnStage(icon->sprite, stage, left, startTop + std::floor((PLATE_HEIGHT - size.y) * HALF));
+        left += size.x + SELECTOR_STEP;
     }
 
-    const float nurseryMiddle = nursery.getPosition().y + textureHeight(nursery) * s * HALF;
+    // The lock stands to the left of the Nursery button, the alert to its right.
+    const float nurseryTop = COLUMN_TOP + logicalSize(start).y + logicalSize(leaderboard).y;
     if (game->settings.newAlert) {
         lock.stepAnimation(dt);
-        lock.sprite.setScale(s, s);
-        lock.sprite.setPosition(centre.x, nurseryMiddle);
+        const sf::Vector2f size = logicalSize(lock.sprite);
+        placeOnStage(lock.sprite, stage, columnLeft - ICON_GAP - size.x,
+                     nurseryTop + std::floor((PLATE_HEIGHT - size.y) * HALF));
     }
     alert.stepAnimation(dt);
-    alert.sprite.setScale(s, s);
-    const sf::FloatRect nurseryBounds = nursery.getGlobalBounds();
-    const sf::IntRect alertRect = alert.sprite.getTextureRect();
-    alert.sprite.setPosition(nurseryBounds.left + nurseryBounds.width + static_cast<float>(alertRect.width) * HALF,
-                             nurseryMiddle + static_cast<float>(alertRect.height));
-    layOutNotice(s);
+    const sf::Vector2f alertSize = logicalSize(alert.sprite);
+    placeOnStage(alert.sprite, stage, columnRight + ICON_GAP, nurseryTop + std::floor((PLATE_HEIGHT - alertSize.y) * HALF));
+    layOutNotice(stage);
 }
 
-void TitleMenu::layOutNotice(float s)
+void TitleMenu::layOutNotice(const Stage& stage)
 {
     const SaveData::Trouble trouble = game->settings.trouble;
     if (trouble == toldTrouble)
         return;
-    const sf::View& view = window->getDefaultView();
+    const float s = stage.scale;
     notice.setFont(game->uiFont);
     notice.setString(noticeText(trouble));
     notice.setFillColor(NOTICE_COLOUR);
     notice.setCharacterSize(static_cast<unsigned>(NOTICE_TEXT_SIZE * s));
     notice.setScale(1.f, 1.f);
-    // A narrow window shrinks the text rather than cutting it.
-    const float widest = view.getSize().x * NOTICE_WIDTH_SHARE;
+    // Text longer than the stage is shrunk rather than cut.
+    const float widest = Stage::WIDTH * s * NOTICE_WIDTH_SHARE;
     const sf::FloatRect local = notice.getLocalBounds();
     if (local.width > widest)
         notice.setScale(widest / local.width, widest / local.width);
     const sf::FloatRect size = notice.getGlobalBounds();
-    const float bottom = view.getCenter().y + view.getSize().y * HALF - NOTICE_MARGIN * s;
-    notice.setPosition(view.getCenter().x - size.width * HALF - (size.left - notice.getPosition().x),
-                       bottom - size.height - (size.top - notice.getPosition().y));
+    const sf::Vector2f foot = stage.at(Stage::WIDTH * HALF, NOTICE_BOTTOM);
+    notice.setPosition(std::round(foot.x - size.width * HALF - (size.left - notice.getPosition().x)),
+                       std::round(foot.y - size.height - (size.top - notice.getPosition().y)));
     const sf::FloatRect placed = notice.getGlobalBounds();
     const float pad = NOTICE_PADDING * s;
     noticeBacking.setPosition(placed.left - pad, placed.top - pad);
     noticeBacking.setSize({placed.width + 2.f * pad, placed.height + 2.f * pad});
     noticeBacking.setFillColor(NOTICE_BACKING);
     noticeBacking.setOutlineColor(NOTICE_COLOUR);
-    noticeBacking.setOutlineThickness(std::max(1.f, s * HALF));
+    noticeBacking.setOutlineThickness(std::max(1.f, std::floor(s * HALF)));
 }
 
 void TitleMenu::modeSelector(float dt)

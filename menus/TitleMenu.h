@@ -4,6 +4,7 @@
 // once the hard mode is unlocked. A chosen button leaves a TitleChoice for the main loop.
 #include "assets/Picture.h"
 #include "platform/SaveData.h"
+#include "session/Stage.h"
 #include "world/Thing.h"
 
 #include <SFML/Graphics.hpp>
@@ -62,6 +63,6 @@ private:
     void layOut(float dt);
     void modeSelector(float dt);
     void refuseNursery();
-    void layOutNotice(float s);
+    void layOutNotice(const Stage& stage);
     bool nurseryLocked() const;
 };

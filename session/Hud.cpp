@@ -6,11 +6,16 @@
 #include "world/Session.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
-constexpr float HP_COUNTER_MARGIN = 8.f;
-constexpr float HP_COUNTER_HEIGHT_FACTOR = 1.25f;
+// The corner pieces, in logical pixels of the stage as the player sees it (x from the left).
+constexpr float TEXT_LEFT = 8.f, SCORE_TOP = 5.f;
+constexpr float TEXT_GAP = 4.f;           // between the score, the combo and the assist mark
+constexpr float HP_MARGIN = 4.f, HP_TOP = 5.f;  // the hit points in the top right corner
+constexpr float BADGE_TOP = 3.f;          // the drill badge, just left of the hit points
+constexpr float FONT_GRID = 16.f;         // the HUD face's pixel grid (unifont)
 constexpr uint32_t DRILL_READY_CHARGE = 24;  // the badge and the arrow show above this
 constexpr float COMBO_ARROW_LIFT = 20.f;
 constexpr uint32_t FAST_BADGE_COMBO = 48;    // the badge spins faster above this
@@ -23,6 +28,46 @@ void startAnimation(Thing& thing, const char* animation)
 {
     thing.setAnimationNamed(animation);
     thing.stepAnimation(0.f);
+}
+
+// The stage of a scene at the HUD scale: the scale comes from the session, the centring here.
+Stage stageAt(float s, sf::Vector2f scene)
+{
+    Stage stage;
+    stage.window = scene;
+    stage.scale = s;
+    stage.origin = {std::floor((scene.x - Stage::WIDTH * s) / 2.f), std::floor((scene.y - Stage::HEIGHT * s) / 2.f)};
+    return stage;
+}
+
+// A character size for the HUD face: the whole multiple of its grid nearest above `logical`
+// pixels at scale s, so every glyph pixel is a whole block of window pixels.
+unsigned gridSize(float logical, float s)
+{
+    return static_cast<unsigned>(FONT_GRID * std::max(1.f, std::ceil(logical * s / FONT_GRID)));
+}
+
+// The scene is shown mirrored left to right (app/Display.h): puts a sprite or a text so that the
+// player sees its top-left corner at a logical point of the stage.
+template <class Item>
+void placeOnStage(Item& item, const Stage& stage, float left, float top)
+{
+    const sf::FloatRect bounds = item.getGlobalBounds();
+    const sf::Vector2f seen = stage.at(left, top);
+    item.move(stage.window.x - seen.x - (bounds.left + bounds.width), seen.y - bounds.top);
+}
+
+// A text stands on whole window pixels, where its glyphs are drawn sharp.
+void placeOnStage(sf::Text& text, const Stage& stage, float left, float top)
+{
+    placeOnStage<sf::Text>(text, stage, left, top);
+    text.setPosition(std::round(text.getPosition().x), std::round(text.getPosition().y));
+}
+
+// A frame's size in logical pixels.
+sf::Vector2f frameSize(const sf::Sprite& sprite)
+{
+    return {static_cast<float>(sprite.getTextureRect().width), static_cast<float>(sprite.getTextureRect().height)};
 }
 } // namespace
 
@@ -48,12 +93,9 @@ Hud::Hud(Session& session, const TextureStore& store, float s)
     startAnimation(shieldFx, "fx/shield/no");
     startAnimation(comboArrow, "fx/combo_arrow");
     startAnimation(hpCounter, "hud/hpcount");
-    hpCounter.sprite.setScale(s, s);
-    placeHpCounter(s);
+    hpCounter.sprite.setScale(-s, s);
     startAnimation(comboBadge, "fx/combo_arrow");
     comboBadge.sprite.setScale(s, s);
-    comboBadge.sprite.setPosition(comboBadge.sprite.getLocalBounds().width * 4.f * s / 2.f,
-                                  hpCounter.sprite.getLocalBounds().height * 2.f * s / 2.f);
 
     pictures.loadPicture(progressEmptyTexture, "im/game/quillbarrow/hud/bar_pr_empty.png");
     pictures.loadPicture(progressFullTexture, "im/game/quillbarrow/hud/bar_pr_full.png");
@@ -62,6 +104,7 @@ Hud::Hud(Session& session, const TextureStore& store, float s)
     progressEmpty.setScale(s, s);
     progressEmpty.setOrigin(progressEmptyTexture.getSize().x / 2.f, 0.f);
 
+    // Both names hold the same pixel face, whose digits never read as one another.
     scoreFont.loadFromFile("fonts/Score.ttf");
     comboFont.loadFromFile("fonts/Combo.ttf");
     scoreText = sf::Text("00000", scoreFont);
@@ -74,11 +117,9 @@ Hud::Hud(Session& session, const TextureStore& store, float s)
     assistMark.setFillColor(ASSIST_MARK);
 }
 
-void Hud::placeHpCounter(float s)
+void Hud::placeHpCounter()
 {
-    const sf::FloatRect local = hpCounter.sprite.getLocalBounds();
-    hpCounter.sprite.setPosition((local.width + HP_COUNTER_MARGIN) * s / 2.f,
-                                 (local.height * HP_COUNTER_HEIGHT_FACTOR + HP_COUNTER_MARGIN) * s / 2.f);
+    placeOnStage(hpCounter.sprite, stage, Stage::WIDTH - HP_MARGIN - frameSize(hpCounter.sprite).x, HP_TOP);
 }
 
 void Hud::startRun(float s, sf::Vector2f scene)
@@ -99,35 +140,38 @@ void Hud::startRun(float s, sf::Vector2f scene)
 
 void Hud::layOut(float s, sf::Vector2f scene)
 {
-    scoreText.setCharacterSize(static_cast<unsigned>(hud::SCORE_SIZE * s));
+    stage = stageAt(s, scene);
+    scoreText.setCharacterSize(gridSize(hud::SCORE_SIZE, s));
     scoreText.setScale(-1.f, 1.f);
-    comboText.setCharacterSize(static_cast<unsigned>(hud::COMBO_SIZE * s));
+    comboText.setCharacterSize(gridSize(hud::COMBO_SIZE, s));
     comboText.setScale(-1.f, 1.f);
-    assistMark.setCharacterSize(static_cast<unsigned>(hud::ASSIST_SIZE * s));
+    assistMark.setCharacterSize(gridSize(hud::ASSIST_SIZE, s));
     assistMark.setScale(-1.f, 1.f);
     // Measuring text makes its glyphs' textures: only a session with a window places the texts.
+    // Each stands by its left edge, so a longer number grows to the right.
     if (pictures.textures) {
-        scoreText.setPosition(scene.x - hud::TEXT_MARGIN - scoreText.getLocalBounds().width / 4.f, hud::TEXT_MARGIN);
-        const sf::FloatRect score = scoreText.getGlobalBounds();
-        comboText.setPosition(scene.x - hud::TEXT_MARGIN - comboText.getLocalBounds().width / 4.f,
-                              score.top + score.height + hud::TEXT_MARGIN);
-        const sf::FloatRect combo = comboText.getGlobalBounds();
-        assistMark.setPosition(scene.x - hud::TEXT_MARGIN, combo.top + combo.height + 2.f * hud::TEXT_MARGIN);
+        placeOnStage(scoreText, stage, TEXT_LEFT, SCORE_TOP);
+        const float scoreBottom = (scoreText.getGlobalBounds().top + scoreText.getGlobalBounds().height - stage.origin.y) / s;
+        placeOnStage(comboText, stage, TEXT_LEFT, std::ceil(scoreBottom) + TEXT_GAP);
+        const float comboBottom = (comboText.getGlobalBounds().top + comboText.getGlobalBounds().height - stage.origin.y) / s;
+        placeOnStage(assistMark, stage, TEXT_LEFT, std::ceil(comboBottom) + TEXT_GAP);
     }
 
     hpCounter.sprite.setScale(-s, s);
+    placeHpCounter();
     comboBadge.sprite.setScale(s, s);
-    comboBadge.sprite.setPosition(2.f * comboBadge.sprite.getLocalBounds().width * s,
-                                  hpCounter.sprite.getLocalBounds().height * s);
+    placeOnStage(comboBadge.sprite, stage,
+                 Stage::WIDTH - HP_MARGIN - frameSize(hpCounter.sprite).x - frameSize(comboBadge.sprite).x - 1.f,
+                 BADGE_TOP);
 
     show(progressEmpty, progressEmptyTexture, true);
     progressEmpty.setScale(-s, s);
     progressEmpty.setOrigin(static_cast<float>(progressEmptyTexture.getSize().x) / 2.f, 0.f);
-    progressEmpty.setPosition(hud::PROGRESS_X * s, hud::PROGRESS_Y * s);
-    const sf::FloatRect bar = progressEmpty.getGlobalBounds();
+    placeOnStage(progressEmpty, stage, hud::PROGRESS_LEFT, hud::PROGRESS_TOP);
+    // The tip (the boss's face) stands at the bar's far end.
     progressTip.sprite.setScale(-s, s);
-    const sf::FloatRect tip = progressTip.sprite.getGlobalBounds();
-    progressTip.sprite.setPosition(bar.left - tip.width / 2.f, tip.height / 2.f + hud::PROGRESS_TIP_LIFT * s);
+    placeOnStage(progressTip.sprite, stage, hud::PROGRESS_LEFT + frameSize(progressEmpty).x,
+                 hud::PROGRESS_TOP - hud::PROGRESS_TIP_LIFT);
 }
 
 void Hud::update(const HudSnapshot& run, float s, float dt)
@@ -159,7 +203,7 @@ void Hud::update(const HudSnapshot& run, float s, float dt)
     }
 
     hpCounter.sprite.setScale(-s, s);
-    placeHpCounter(s);
+    placeHpCounter();
     if (run.health != shownHp)
         if (const char* name = rules::hpAnimationFor(run.health, shownHp))
             hpCounter.setAnimationNamed(name);
@@ -205,11 +249,13 @@ void Hud::placeProgress(double progress, float s)
     progressFull.setScale(-s, s);
     progressFull.setTextureRect(
         sf::IntRect(0, 0, static_cast<int>(static_cast<float>(fullSize.x) * p), static_cast<int>(fullSize.y)));
-    progressFull.setPosition(empty.left + empty.width, hud::PROGRESS_Y * s);
+    progressFull.setPosition(empty.left + empty.width, empty.top);
     progressCursor.setScale(s, s);
     const float right = empty.left + empty.width;
     const float x = (1.f - p) * (right - s / 2.f) + p * (empty.left + s / 2.f);
-    progressCursor.setPosition(x, empty.top + empty.height);
+    // On whole window pixels, as the bar it rides.
+    const float half = progressCursor.getOrigin().x * s;
+    progressCursor.setPosition(std::round(x - half) + half, empty.top + empty.height);
 }
 
 void Hud::drawCorner(sf::RenderTarget& scene, const HudSnapshot& run, float s)

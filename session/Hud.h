@@ -3,6 +3,7 @@
 // badge and the progress bar in the corner, and the shield and the drill arrow at the player.
 // It reads a snapshot of the run each frame and never reaches back into the rules.
 #include "assets/Picture.h"
+#include "session/Stage.h"
 #include "world/Thing.h"
 
 #include <SFML/Graphics.hpp>
@@ -75,7 +76,8 @@ public:
     sf::Sprite progressEmpty, progressFull, progressCursor;
 
 private:
-    void placeHpCounter(float scale);
+    void placeHpCounter();
+    Stage stage;  // where the corner pieces were laid out last
     const TextureStore& pictures;
     uint32_t runCombo = 0;  // the combo of the frame being updated
     void placeProgress(double progress, float scale);

@@ -6,14 +6,16 @@
 class GameStuff;
 
 namespace hud {
-constexpr float SCORE_SIZE = 16.f;  // character sizes, times s
-constexpr float COMBO_SIZE = 18.f;
+// The HUD's character sizes, in logical pixels: at scale s each becomes the nearest whole multiple
+// of the HUD face's 16 px grid at or above it.
+constexpr float SCORE_SIZE = 16.f;
+constexpr float COMBO_SIZE = 16.f;
 constexpr float ASSIST_SIZE = 8.f;
 constexpr float PANEL_TEXT_SIZE = 14.f;
-constexpr float TEXT_MARGIN = 4.f;  // scene pixels from the edge and between the two texts
 
-constexpr float PROGRESS_X = 167.f, PROGRESS_Y = 4.f;
-constexpr float PROGRESS_TIP_LIFT = 3.f;
+// The progress bar's left end and top as the player sees them, and how far its tip rises above it.
+constexpr float PROGRESS_LEFT = 98.f, PROGRESS_TOP = 4.f;
+constexpr float PROGRESS_TIP_LIFT = 1.f;
 constexpr float BEST_COMBO_X = 160.f, KILLS_X = 197.f, TIME_X = 134.f, PANEL_TEXT_Y = 24.f;
 constexpr float COMBO_POP_X = 164.f, KILL_POP_X = 200.f, TIME_POP_X = 138.f, POP_Y = 35.f;
 constexpr float XP_BAR_X = 160.f, XP_BAR_Y = 108.f;

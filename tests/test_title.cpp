@@ -5,7 +5,11 @@
 #include "menus/NullRenderTarget.h"
 #include "menus/TitleMenu.h"
 
+#include <cmath>
+#include <iterator>
 #include <optional>
+#include <string>
+#include <utility>
 
 class TitleTest : public PlayerWorld {
 protected:
@@ -164,4 +168,64 @@ TEST_F(TitleDrawing, HoverHighlightsAndAClickChooses)
     EXPECT_EQ(menu->selection, TitleMenu::LeaderboardButton);
     pointAt(menu->start, true);
     EXPECT_EQ(menu->choice, TitleChoice::StartNormal);
+}
+
+// The icons stand beside the column, never on a button, and everything stays on the stage at
+// every window shape the options allow; pictures land on whole window pixels.
+TEST_F(TitleDrawing, IconsBesideTheColumnOnTheStageAtEveryWindowShape)
+{
+    game().settings.endlessUnlocked = true;
+    game().settings.unlocks = 0;  // the lock shows
+    game().settings.newAlert = true;
+    game().settings.bestiaryAlert = true;
+    const SaveData::Trouble before = game().settings.trouble;
+    game().settings.trouble = SaveData::Trouble::Damaged;  // the notice shows
+    const sf::Vector2u sizes[] = {{960, 540}, {1280, 800}, {1024, 768}, {3840, 2160}, {640, 360}, {1920, 1200}};
+    for (const sf::Vector2u size : sizes) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+        NullRenderTarget shape(size);
+        TitleMenu menu(size.x, size.y, &shape, &game());
+        menu.update(0.f);
+        const Stage stage = stageFor(size);
+        const sf::FloatRect onStage = stage.rect(0.f, 0.f, Stage::WIDTH, Stage::HEIGHT);
+        const auto inside = [&](const sf::FloatRect& r) {
+            return r.left >= onStage.left && r.top >= onStage.top && r.left + r.width <= onStage.left + onStage.width &&
+                   r.top + r.height <= onStage.top + onStage.height;
+        };
+
+        const std::pair<const char*, const sf::Sprite*> buttons[] = {
+            {"Start", &menu.start}, {"Leaderboard", &menu.leaderboard}, {"Nursery", &menu.nursery},
+            {"Options", &menu.options}, {"Quit", &menu.quit}};
+        const std::pair<const char*, const sf::Sprite*> icons[] = {
+            {"lock", &menu.lock.sprite}, {"alert", &menu.alert.sprite}, {"left arrow", &menu.arrowLeft.sprite},
+            {"mode icon", &menu.modeIcon.sprite}, {"right arrow", &menu.arrowRight.sprite}};
+        for (const auto& [name, sprite] : buttons) {
+            EXPECT_TRUE(inside(sprite->getGlobalBounds())) << name;
+            EXPECT_FLOAT_EQ(sprite->getScale().x, stage.scale) << name;
+        }
+        EXPECT_TRUE(inside(menu.logo.getGlobalBounds()));
+        EXPECT_TRUE(inside(menu.noticeBacking.getGlobalBounds()));
+        for (size_t i = 0; i < std::size(icons); ++i) {
+            const sf::FloatRect icon = icons[i].second->getGlobalBounds();
+            EXPECT_TRUE(inside(icon)) << icons[i].first;
+            EXPECT_EQ(icon.left, std::round(icon.left)) << icons[i].first;
+            EXPECT_EQ(icon.top, std::round(icon.top)) << icons[i].first;
+            for (const auto& [name, button] : buttons)
+                EXPECT_FALSE(icon.intersects(button->getGlobalBounds())) << icons[i].first << " covers " << name;
+            for (size_t j = i + 1; j < std::size(icons); ++j)
+                EXPECT_FALSE(icon.intersects(icons[j].second->getGlobalBounds()))
+                    << icons[i].first << " overlaps " << icons[j].first;
+        }
+        for (const auto& [name, button] : buttons)
+            EXPECT_FALSE(menu.noticeBacking.getGlobalBounds().intersects(button->getGlobalBounds())) << name;
+        // Beside their buttons: the lock on Nursery's row, the selector on Start's.
+        const auto sameRow = [](const sf::Sprite& icon, const sf::Sprite& button) {
+            const sf::FloatRect a = icon.getGlobalBounds(), b = button.getGlobalBounds();
+            const float middle = a.top + a.height / 2.f;
+            return middle > b.top && middle < b.top + b.height;
+        };
+        EXPECT_TRUE(sameRow(menu.lock.sprite, menu.nursery));
+        EXPECT_TRUE(sameRow(menu.modeIcon.sprite, menu.start));
+    }
+    game().settings.trouble = before;
 }

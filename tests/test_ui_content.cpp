@@ -194,3 +194,27 @@ TEST(UiContent, MenuPicturesFitTheirPlaces)
     // Option rows: button centred at 160, then arrow, box, arrow to the right on screen.
     EXPECT_LE(160 + sizeOf("im/menu/options/bt_fullscreen.png").x / 2 + 30, 320u);
 }
+
+TEST(UiContent, TitleButtonsPointFromBothEndsWhenChosen)
+{
+    // The pointers stand in the plate's outer columns, mirrored: the same look on every button.
+    constexpr unsigned POINTER_COLUMNS = 7;
+    for (const char* name : {"start", "leaderboard", "nursery", "options", "quit"}) {
+        SCOPED_TRACE(name);
+        sf::Image hover;
+        ASSERT_TRUE(hover.loadFromFile(GAME + "/im/menu/bt_" + name + "_hov.png"));
+        const sf::Vector2u size = hover.getSize();
+        for (unsigned x = 0; x < POINTER_COLUMNS; ++x)
+            for (unsigned y = 0; y < size.y; ++y)
+                EXPECT_EQ(hover.getPixel(x, y).toInteger(), hover.getPixel(size.x - 1 - x, y).toInteger())
+                    << "column " << x << " row " << y;
+    }
+}
+
+TEST(UiContent, TheHudsTwoFontNamesHoldOneFace)
+{
+    sf::Font score, combo;
+    ASSERT_TRUE(score.loadFromFile(GAME + "/fonts/Score.ttf"));
+    ASSERT_TRUE(combo.loadFromFile(GAME + "/fonts/Combo.ttf"));
+    EXPECT_EQ(score.getInfo().family, combo.getInfo().family);
+}

@@ -14,11 +14,10 @@ struct ButtonSpec {
     const char* path;  // without "_hov" and extension
     const char* label;
     int width;
-    bool selectorRoom = false;  // the title's mode selector covers Start's right quarter
 };
 
 const ButtonSpec BUTTONS[] = {
-    {"im/menu/bt_start", "Start", TITLE_W, true},
+    {"im/menu/bt_start", "Start", TITLE_W},
     {"im/menu/bt_endless", "Endless", TITLE_W},
     {"im/menu/bt_leaderboard", "Leaderboard", TITLE_W},
     {"im/menu/bt_nursery", "Nursery", TITLE_W},
@@ -51,12 +50,11 @@ void plate(Img& img, int w, bool hover) {
     }
 }
 
-void chevrons(Img& img, int w, bool rightToo) {
+void chevrons(Img& img, int w) {
     // Small yellow pointers at the ends mark the chosen button.
     for (int i = 0; i < 3; ++i) {
         put(img, 3 + i, 4 + i, col::YELLOW);
         put(img, 3 + i, 8 - i, col::YELLOW);
-        if (!rightToo) continue;
         put(img, w - 4 - i, 4 + i, col::YELLOW);
         put(img, w - 4 - i, 8 - i, col::YELLOW);
     }
@@ -68,7 +66,7 @@ Img button(const Context& ctx, const ButtonSpec& spec, bool hover) {
     int textW = ctx.font.textWidth(spec.label);
     int x = (spec.width - textW) / 2;
     if (hover) {
-        if (spec.width >= 48) chevrons(img, spec.width, !spec.selectorRoom);
+        if (spec.width >= 48) chevrons(img, spec.width);
         blit(img, ctx.label(spec.label, col::WHITE), x - 1, LABEL_TOP - 1);
     } else {
         Img text = padded(ctx.font.render(spec.label, col::LIGHT_GREY), 0, 0, 0, 1);
