@@ -3,6 +3,7 @@
 #include "test_player_world.h"
 
 #include "assets/Animation.h"
+#include "session/HudLayout.h"
 
 class RunTest : public PlayerWorld {
 protected:
@@ -20,8 +21,8 @@ protected:
         game().gameOverChoice = 1;
     }
 
-    // A run that has just ended, with the panel already showing.
-    Player& runOver(int32_t choice, float timer = 5.f)
+    // A run that has ended, its panel showing long enough to take input.
+    Player& runOver(int32_t choice, float timer = 6.f)
     {
         Player& player = addPlayer();
         player.health = 0;
@@ -29,6 +30,7 @@ protected:
         game().state = SessionState::RunOver;
         game().gameOverTimer = timer;
         game().gameOverChoice = choice;
+        game().runEndProcessed = false;
         return player;
     }
     void press(sf::Keyboard::Key key)
@@ -47,15 +49,38 @@ protected:
     bool drawsTheSession() const override { return true; }
 };
 
-TEST_F(RunTest, ConfirmDuringTheWaitOnlySkipsIt)
+// A jump mashed through the death: the first press only brings the panel up, and for 0.6 s
+// after it shows no press, move or click counts; then a press chooses.
+TEST_F(RunTest, ConfirmSkipsTheWaitThenThePanelIgnoresInputForAMoment)
 {
-    runOver(0, 1.f);
+    runOver(1, 1.f);
     frameWithKeys({sf::Keyboard::Return});
     EXPECT_FLOAT_EQ(game().gameOverTimer, 4.75f);
     EXPECT_EQ(game().state, SessionState::RunOver);
-    frameWithKeys({});
 
+    while (game().gameOverTimer < 4.75f + 0.6f - 5.f * DT) {
+        frameWithKeys({});
+        frameWithKeys({sf::Keyboard::Return});
+        frameWithKeys({});
+        frameWithKeys({sf::Keyboard::Left});
+        ASSERT_EQ(game().state, SessionState::RunOver) << "at " << game().gameOverTimer;
+        ASSERT_EQ(game().gameOverChoice, 1) << "at " << game().gameOverTimer;
+    }
+    const auto clickRestart = [&] {
+        const sf::FloatRect inScene = game().panel->restartButton.getGlobalBounds();
+        const sf::Vector2f centre(hudSceneSize(game()).x - (inScene.left + inScene.width / 2.f),
+                                  inScene.top + inScene.height / 2.f);
+        game().input.pointer = Pointer{centre, true, true};
+        frameWithKeys({});
+        game().input.pointer = Pointer{};
+    };
+    clickRestart();
+    EXPECT_EQ(game().state, SessionState::RunOver) << "a click is input too";
+
+    while (game().gameOverTimer < 4.75f + 0.6f)
+        frameWithKeys({});
     game().settings.changed = true;
+    game().gameOverChoice = 0;
     frameWithKeys({sf::Keyboard::Return});  // now it chooses: the menu
     EXPECT_EQ(game().state, SessionState::Idle);
     EXPECT_FALSE(game().settings.changed);  // leaving the panel saves
