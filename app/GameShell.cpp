@@ -90,7 +90,8 @@ bool GameShell::startUp()
 void GameShell::drawFrame()
 {
     const Screen screen = flow->screen;
-    fadeShader.setUniform("fade", !flow->focused || screen == Screen::Pause ? UNFOCUSED_FADE : 1.f);
+    // The pause menu dims the world with a layer of its own, see-through, so the run stays in sight.
+    fadeShader.setUniform("fade", !flow->focused ? UNFOCUSED_FADE : 1.f);
     window.clear(sf::Color(0, 0, 0, 255));
     game->draw(flow->focused);
     window.draw(display::sceneSprite(), &fadeShader);
@@ -112,13 +113,14 @@ void GameShell::drawFrame()
         flow->nursery->draw();
         break;
     case Screen::Pause:
-        flow->pause->draw(window);
-        break;
     case Screen::Game:
+        // The fumes and the boss's stems are part of the world the pause leaves in sight.
         if (game->canvas->layerTexture.getSize().x > 0)
             display::compositeLayer(window, *game, game->canvas->layerTexture.getTexture(), sf::RenderStates(&fadeShader));
         if (game->canvas->silhouetteTexture.getSize().x > 0)
             display::compositeLayer(window, *game, game->canvas->silhouetteTexture.getTexture(), silhouetteStates);
+        if (screen == Screen::Pause)
+            flow->pause->draw(window);
         break;
     case Screen::Leaderboard:
         flow->leaderboard->draw(window);

@@ -8,8 +8,12 @@
 #include <cmath>
 
 namespace {
-constexpr unsigned LOGICAL_WIDTH = 320;
-constexpr float BUTTON_GAP = 16.f;      // logical pixels between the buttons
+// On the stage: the heading's middle and the buttons' middles, top to bottom.
+constexpr float HEADING_Y = 46.f;
+constexpr float HEADING_SIZE = 16.f;    // stage pixels: 16 s is on the pixel font's grid
+constexpr float BUTTON_YS[] = {72.f, 98.f, 124.f};
+constexpr float BUTTON_WIDTH = 76.f, BUTTON_HEIGHT = 14.f;
+const sf::Color HEADING_COLOUR(255, 205, 117);  // the palette's yellow, as the menus' highlight
 constexpr float MOVE_CHANGE = 0.2f;
 constexpr float CONFIRM_CHANGE = 0.75f;
 
@@ -19,10 +23,20 @@ void centreOrigin(sf::Sprite& sprite)
     sprite.setOrigin(rect.width * 0.5f, rect.height * 0.5f);
 }
 
-float textureHeight(const sf::Sprite& sprite)
-{
-    return static_cast<float>(sprite.getTextureRect().height);
 }
+
+// Dark blue-black at a bit over half: the world shows through, quieter than the menu.
+const sf::Color PauseMenu::SHADE(10, 10, 24, 150);
+
+sf::FloatRect PauseMenu::headingBox()
+{
+    return {Stage::WIDTH / 2.f - BUTTON_WIDTH / 2.f, HEADING_Y - HEADING_SIZE / 2.f, BUTTON_WIDTH, HEADING_SIZE};
+}
+
+sf::FloatRect PauseMenu::buttonBox(int32_t button)
+{
+    return {Stage::WIDTH / 2.f - BUTTON_WIDTH / 2.f, BUTTON_YS[button] - BUTTON_HEIGHT / 2.f, BUTTON_WIDTH,
+            BUTTON_HEIGHT};
 }
 
 PauseMenu::PauseMenu(GameStuff* game, sf::RenderTarget* win) : session(game), window(win)
@@ -33,6 +47,9 @@ PauseMenu::PauseMenu(GameStuff* game, sf::RenderTarget* win) : session(game), wi
     session->assets.loadPicture(menuHoverTexture, "im/menu/bt_go_menu_hov.png");
     session->assets.loadPicture(quitTexture, "im/menu/bt_go_quit.png");
     session->assets.loadPicture(quitHoverTexture, "im/menu/bt_go_quit_hov.png");
+    heading.setFont(session->uiFont);
+    heading.setString("Paused");
+    heading.setFillColor(HEADING_COLOUR);
     showSelection();
 }
 
@@ -57,24 +74,27 @@ void PauseMenu::activate()
     selection = RESUME;
     resumeState = SessionState::Playing;
 
-    sf::Vector2f centre;
-    unsigned windowWidth = 0;
-    if (window) {
-        windowWidth = window->getSize().x;
-        centre = window->getDefaultView().getCenter();
-    } else if (session) {
-        windowWidth = session->settings.windowWidth;
-        centre = {session->settings.windowWidth * 0.5f, session->settings.windowHeight * 0.5f};
-    }
-    // A window narrower than the logical screen still shows the buttons at their own size.
-    scale = static_cast<float>(std::max(1u, windowWidth / LOGICAL_WIDTH));
+    sf::Vector2u size;
+    if (window)
+        size = window->getSize();
+    else if (session)
+        size = {session->settings.windowWidth, session->settings.windowHeight};
+    stage = stageFor(size);
+    scale = stage.scale;
 
     showSelection();
-    resumeButton.setPosition(centre.x, centre.y - (textureHeight(resumeButton) + BUTTON_GAP) * scale);
-    menuButton.setPosition(centre.x, centre.y);
-    quitButton.setPosition(centre.x, centre.y + (textureHeight(quitButton) + BUTTON_GAP) * scale);
-    for (sf::Sprite* button : {&resumeButton, &menuButton, &quitButton})
-        button->setScale(scale, scale);
+    sf::Sprite* const buttons[CHOICE_COUNT] = {&resumeButton, &menuButton, &quitButton};
+    for (int32_t button = 0; button < CHOICE_COUNT; ++button) {
+        buttons[button]->setScale(scale, scale);
+        buttons[button]->setPosition(stage.at(Stage::WIDTH / 2.f, BUTTON_YS[button]));
+    }
+
+    heading.setCharacterSize(static_cast<unsigned>(HEADING_SIZE * scale));
+    if (session->drawing()) {  // measuring text makes its glyphs' textures
+        const sf::FloatRect bounds = heading.getLocalBounds();
+        heading.setOrigin(std::round(bounds.left + bounds.width / 2.f), std::round(bounds.top + bounds.height / 2.f));
+    }
+    heading.setPosition(stage.at(Stage::WIDTH / 2.f, HEADING_Y));
 }
 
 void PauseMenu::update()
@@ -140,6 +160,15 @@ void PauseMenu::confirmSelection()
 
 void PauseMenu::draw(sf::RenderTarget& target) const
 {
+    if (!active)
+        return;  // Menu was chosen: the world shows as the camera swings back to the title
+    const sf::FloatRect whole = stage.whole();
+    sf::RectangleShape shade({whole.width, whole.height});
+    shade.setPosition(whole.left, whole.top);
+    shade.setFillColor(SHADE);
+    target.setView(target.getDefaultView());
+    target.draw(shade);
+    target.draw(heading);
     target.draw(resumeButton);
     target.draw(menuButton);
     target.draw(quitButton);

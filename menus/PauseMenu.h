@@ -1,8 +1,10 @@
 #pragma once
-// PauseMenu: the Pause screen, three buttons (Resume, Menu, Quit) drawn straight onto the window
-// while the run's world stands still behind them; it also keeps the pause sound going. A chosen
-// button is left in `choice` for the screen flow.
+// PauseMenu: the Pause screen, a "Paused" heading over three buttons (Resume, Menu, Quit) on the
+// stage, drawn straight onto the window over a see-through dark layer, so the run's world stands
+// still, dimmed but in sight, behind them; it also keeps the pause sound going. A chosen button
+// is left in `choice` for the screen flow.
 #include "assets/Picture.h"
+#include "session/Stage.h"
 #include "world/SessionState.h"
 
 #include <SFML/Graphics.hpp>
@@ -23,21 +25,30 @@ public:
     PauseMenu(const PauseMenu&) = delete;
     PauseMenu& operator=(const PauseMenu&) = delete;
 
-    // At every run start from the title: lays the buttons out once for the current window.
+    // At every run start from the title: lays the menu out once for the current window.
     void activate();
     // Freezes the world, moves the selection, and leaves the button confirmed in this frame in
     // `choice` (NO_CHOICE otherwise). Choosing Menu also puts the menu to rest.
     void update();
-    // Resume, Menu, Quit with default render states.
+    // The dark layer over the whole window, the heading, then Resume, Menu, Quit; nothing once
+    // Menu has put it to rest.
     void draw(sf::RenderTarget& target) const;
 
+    // Where the heading and the buttons stand on the stage, in stage pixels.
+    static sf::FloatRect headingBox();
+    static sf::FloatRect buttonBox(int32_t button);
+    // The layer that dims the world: dark, and see-through enough to show it.
+    static const sf::Color SHADE;
+
     bool active = false;
-    float scale = 1.f;  // window width / 320 in whole steps, so the buttons stay pixel-exact
+    Stage stage;        // the window's, as it was at activate()
+    float scale = 1.f;  // the stage's whole-number scale, so the buttons stay pixel-exact
     GameStuff* session = nullptr;
     sf::RenderTarget* window = nullptr;
     int32_t selection = RESUME;
     int32_t choice = NO_CHOICE;
     sf::Sprite resumeButton, menuButton, quitButton;
+    sf::Text heading;
     Picture resumeTexture, resumeHoverTexture, menuTexture, menuHoverTexture, quitTexture, quitHoverTexture;
     // The state the run was in when it was paused: Resume returns to it, so a pause taken while
     // the run was starting or just ended does not turn it into a live run.

@@ -79,6 +79,8 @@ void GameStats::resetRun()
     kitsCaught = 0;
     kitsMissed = 0;
     kills = 0;
+    rank = 0;
+    rankPending = false;
 }
 
 void GameStats::unlockAchievement(const char* id)
@@ -211,6 +213,7 @@ void GameStats::submitRun(uint32_t score, float runTime, float progress)
     OnlineService* online = service();
     if (board == 0 || !online)
         return;
+    rankPending = true;
     const int32_t details[DETAIL_COUNT] = {
         clampedDetail(bestCombo), clampedDetail(kitsCaught),               clampedDetail(kitsMissed),
         truncatedDetail(runTime), truncatedDetail(progress * PROGRESS_SCALE), clampedDetail(kills),
@@ -224,12 +227,14 @@ void GameStats::submitRun(uint32_t score, float runTime, float progress)
 
 void GameStats::onUploaded(const LeaderboardScoreUploaded& result, bool ioFailure)
 {
+    rankPending = false;
     if (!result.success || ioFailure) {
         std::fputs("Leaderboard didn't upload for some reason.\n", stderr);
         return;
     }
     if (board == 0)
         return;
+    rank = result.globalRankNew;
     std::printf("%d\n", result.globalRankNew);
     std::fflush(stdout);
     requestViews();

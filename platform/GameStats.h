@@ -48,6 +48,10 @@ public:
     uint32_t kitsCaught = 0;
     uint32_t kitsMissed = 0;
     uint32_t kills = 0;
+    // The player's place on the board once this run's score went up (0: not known). The upload
+    // answers a frame or so after the run ends; `rankPending` holds while it is on its way.
+    int32_t rank = 0;
+    bool rankPending = false;
     LeaderboardHandle board = 0;
     int32_t rowCounts[VIEW_COUNT] = {0, 0, 0};
     LeaderboardRow aroundRows[MAX_ROWS];

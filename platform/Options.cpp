@@ -310,6 +310,12 @@ void Options::load(bool musicFlag)
     readFlag("flashes", flashes);
     readFlag("invincible", invincible);
     readFlag("vertical_sync", verticalSync);
+    if (const auto it = doc.find("best_score"); it == doc.end())
+        complete = false;
+    else if (!it->is_number_integer() || it->get<long long>() < 0 || it->get<long long>() > UINT32_MAX)
+        report("best_score", "a whole number from 0 up");
+    else
+        bestScore = static_cast<uint32_t>(it->get<long long>());
 
     const auto found = doc.find("bindings");
     if (found == doc.end() || !found->is_object()) {
@@ -346,6 +352,7 @@ bool Options::save()
     doc["game_speed"] = gameSpeed;
     doc["invincible"] = invincible;
     doc["vertical_sync"] = verticalSync;
+    doc["best_score"] = bestScore;
     json& written = doc["bindings"];
     if (!written.is_object())
         written = json::object();

@@ -54,6 +54,9 @@ struct Options {
     int gameSpeed = 100;  // percent, one of GAME_SPEEDS
     bool invincible = false;
     bool verticalSync = true;
+    // The highest score of a run without assists. A record, not a setting: it lives here because
+    // the 80-byte save has no room left and its size is what older copies of the game check.
+    uint32_t bestScore = 0;
     std::array<Binding, ACTION_COUNT> bindings = defaultBindings();
 
     // Folder holding settings.json, relative to the working directory unless absolute.

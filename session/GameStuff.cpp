@@ -94,9 +94,8 @@ GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), ca
     const float s = hudScale();
     uiFont.loadFromFile("fonts/UI.ttf");
     hud = std::make_unique<Hud>(*this, assets, s);
-    panel = std::make_unique<GameOverPanel>(*this, assets, uiFont, s,
-                                            sf::Vector2f(static_cast<float>(settings.windowWidth),
-                                                         static_cast<float>(settings.windowHeight)));
+    panel = std::make_unique<GameOverPanel>(*this, assets, uiFont);
+    panel->layOut(stage());
 
     for (Thing* layer : {&cloudLayerA, &cloudLayerB}) {
         layer->setAnimationNamed(layer == &cloudLayerA ? "world/cloud_layer_a" : "world/cloud_layer_b");

@@ -195,7 +195,13 @@ private:
     // What the HUD shows of the run this frame.
     HudSnapshot hudSnapshot() const;
     void updatePlayerHud(float dt);
-    void endOfRunXpStep(float dt);
+    // The first frame of a run's end: the score against the best, the panel's figures.
+    void keepRunResults();
+    // What the panel says of the player's leaderboard rank.
+    std::string rankLine() const;
+    // The end-of-run experience: the run's score added at once, then the bar filling frame by frame.
+    void awardRunXp();
+    void stepXpBar(float dt);
     void drawObjects(const sf::View& main, const std::array<sf::View, 4>& layers);
 
     float progressMirror = 0.f;

@@ -104,9 +104,8 @@ void GameStuff::copyPrototypeMode()
 
 void GameStuff::layOutHud()
 {
-    const float s = hudScale();
-    hud->layOut(s, hudSceneSize(*this));
-    panel->layOut(s);
+    hud->layOut(hudScale(), hudSceneSize(*this));
+    panel->layOut(stageFor(hudSceneSize(*this)));
 }
 
 void GameStuff::newRun(bool hard)
@@ -124,14 +123,13 @@ void GameStuff::newRun(bool hard)
         }
     }
 
-    const sf::Vector2f window(static_cast<float>(settings.windowWidth), static_cast<float>(settings.windowHeight));
-    panel->startRun(s, window);
+    panel->startRun();
 
     spawnQueue.clear();
     objects.clear();
 
     hud->startRun(s, hudSceneSize(*this));
-    panel->layOut(s);
+    panel->layOut(stageFor(hudSceneSize(*this)));
 
     if (canvas) {
         canvas->comboShader.setUniform("time", 0.f);
@@ -187,10 +185,10 @@ void GameStuff::newRun(bool hard)
 int32_t GameStuff::pointedPanelButton()
 {
     const Pointer& pointer = input.pointer;
-    if ((!pointer.moved && !pointer.clicked) || gameOverTimer < hud::PANEL_APPEARS)
+    if (!pointer.moved && !pointer.clicked)
         return -1;
     // The scene is shown mirrored left to right: the window's x is the scene's from the right.
-    const sf::Vector2f inScene(static_cast<float>(settings.windowWidth) - pointer.position.x, pointer.position.y);
+    const sf::Vector2f inScene(hudSceneSize(*this).x - pointer.position.x, pointer.position.y);
     const sf::Sprite* buttons[CHOICE_COUNT] = {&panel->menuButton, &panel->restartButton, &panel->leaderboardButton};
     for (int32_t choice = 0; choice < CHOICE_COUNT; ++choice) {
         if (!buttons[choice]->getGlobalBounds().contains(inScene))
@@ -210,9 +208,13 @@ void GameStuff::runGameOverSteps(float dt, bool& endFrame)
     if (stats)
         stats->submitRun(player ? player->score.get() : 0, runTime, static_cast<float>(mode->progress));
 
-    const int32_t clicked = pointedPanelButton();
-    const bool confirm = input.confirm.change > 0.f || clicked >= 0;
-    if (gameOverTimer < hud::PANEL_APPEARS && confirm) {
+    // Before the panel shows, a press skips the wait. Once it shows it takes no input for a
+    // moment, so a jump mashed through the death is never taken for a choice.
+    const bool panelShown = gameOverTimer >= hud::PANEL_APPEARS;
+    const bool takesInput = !panelShown || gameOverTimer >= hud::PANEL_APPEARS + hud::PANEL_INPUT_DELAY;
+    const int32_t clicked = panelShown && takesInput ? pointedPanelButton() : -1;
+    const bool confirm = takesInput && (input.confirm.change > 0.f || clicked >= 0);
+    if (!panelShown && confirm) {
         gameOverTimer = hud::PANEL_APPEARS;
         endFrame = true;
         return;
@@ -221,8 +223,17 @@ void GameStuff::runGameOverSteps(float dt, bool& endFrame)
     gameOverTimer += dt;
     panel->stepPops(gameOverTimer, dt);
 
-    if (mode->awardsXp)
-        endOfRunXpStep(dt);
+    if (!runEndProcessed) {
+        runEndProcessed = true;
+        keepRunResults();
+        if (mode->awardsXp)
+            awardRunXp();
+    } else if (mode->awardsXp) {
+        stepXpBar(dt);
+    }
+    panel->showRank(rankLine());
+    if (!takesInput)
+        return;
 
     if (std::fabs(input.horizontal.change) > CHOICE_MOVE && std::fabs(input.horizontal.value) > CHOICE_MOVE) {
         // Positive is left on screen, where the menu button stands.
@@ -271,26 +282,61 @@ void GameStuff::runGameOverSteps(float dt, bool& endFrame)
     }
 }
 
-void GameStuff::endOfRunXpStep(float dt)
+void GameStuff::keepRunResults()
 {
-    Player* player = findPlayer();
-    const float s = hudScale();
-
-    if (!runEndProcessed) {
-        runEndProcessed = true;
-        settings.xp += player ? player->score.get() : 0;
-        settings.changed = true;
-        if (settings.xp > rules::xpNeeded(rules::levelOf(settings.unlocks)))
-            settings.unlockNext();
-        panel->showResults(stats ? stats->bestCombo : 0, runTime, stats ? stats->kills : 0);
-        const uint32_t startLevel = rules::levelOf(static_cast<uint8_t>(unlocksAtStart));
-        if (startLevel < rules::MAX_LEVEL && audio) {
-            const float need = static_cast<float>(rules::xpNeeded(startLevel));
-            audio->xpSound = audio->startLooped("UI/XP", "XPRatio", std::min(static_cast<float>(xpAtStart) / need, 1.f),
-                                                audio->xpSound);
-        }
-        return;
+    const Player* player = findPlayer();
+    RunResults run;
+    run.score = player ? player->score.get() : 0;
+    run.best = options.bestScore;
+    // A run with assists posts no score; neither does it set the best one.
+    const bool assisted = stats ? stats->assisted : options.assisted();
+    run.newBest = !assisted && run.score > options.bestScore;
+    if (run.newBest) {
+        options.bestScore = run.score;
+        options.changed = true;
+        options.save();  // the end of a run is a save point for the record
     }
+    run.bestCombo = stats ? stats->bestCombo : 0;
+    run.kills = stats ? stats->kills : 0;
+    run.runTime = runTime;
+    // Every wave played adds its step of progress; the run ended in the one after those.
+    const long waveCount = std::lround(1.0 / WaveMode::PROGRESS_PER_WAVE);
+    const long played = std::lround(mode->progress / WaveMode::PROGRESS_PER_WAVE);
+    run.waves = played >= waveCount ? "All " + std::to_string(waveCount) + " waves cleared"
+                                    : "Reached wave " + std::to_string(played + 1);
+    panel->showResults(run);
+}
+
+std::string GameStuff::rankLine() const
+{
+    if (!onlineAvailable())
+        return "Leaderboard offline: no rank";
+    if (stats && stats->assisted)
+        return "Assisted run: not ranked";
+    if (stats && stats->rank > 0)
+        return "Leaderboard rank " + std::to_string(stats->rank);
+    if (stats && stats->rankPending)
+        return "";
+    return "Leaderboard rank not available";
+}
+
+void GameStuff::awardRunXp()
+{
+    const Player* player = findPlayer();
+    settings.xp += player ? player->score.get() : 0;
+    settings.changed = true;
+    if (settings.xp > rules::xpNeeded(rules::levelOf(settings.unlocks)))
+        settings.unlockNext();
+    const uint32_t startLevel = rules::levelOf(static_cast<uint8_t>(unlocksAtStart));
+    if (startLevel < rules::MAX_LEVEL && audio) {
+        const float need = static_cast<float>(rules::xpNeeded(startLevel));
+        audio->xpSound = audio->startLooped("UI/XP", "XPRatio", std::min(static_cast<float>(xpAtStart) / need, 1.f),
+                                            audio->xpSound);
+    }
+}
+
+void GameStuff::stepXpBar(float dt)
+{
 
     const uint32_t level = rules::levelOf(static_cast<uint8_t>(unlocksAtStart));
     if (level >= rules::MAX_LEVEL) {
@@ -307,7 +353,7 @@ void GameStuff::endOfRunXpStep(float dt)
     const float fraction = (1.f - r) * static_cast<float>(xpAtStart) / needF + r * target / needF;
     const int shown = static_cast<int>((1.f - r) * static_cast<float>(xpAtStart) + r * target);
 
-    panel->showXp(fraction, shown, need, s, hudSceneSize(*this));
+    panel->showXp(fraction, shown, need);
 
     if (audio) {
         if (r < 1.f) {

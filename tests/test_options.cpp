@@ -97,7 +97,7 @@ TEST_F(OptionsFile, BadValuesFallBackOneByOne)
         {"music_volume", 101},      {"music_volume", -1},       {"music_volume", "loud"}, {"music_volume", 50.5},
         {"effects_volume", nullptr}, {"game_speed", 75},         {"game_speed", 50},       {"game_speed", 110},
         {"screen_shake", "yes"},    {"flashes", 1},             {"invincible", "true"},   {"vertical_sync", 0},
-        {"bindings", json::array()},
+        {"bindings", json::array()}, {"best_score", -1},   {"best_score", 1.5},      {"best_score", 4294967296},
     };
     json defaultsOnDisk;
     {
@@ -107,7 +107,8 @@ TEST_F(OptionsFile, BadValuesFallBackOneByOne)
     }
     for (const Case& c : cases) {
         json doc = {{"music_volume", 40}, {"effects_volume", 60}, {"screen_shake", false}, {"flashes", false},
-                    {"game_speed", 90},   {"invincible", true},   {"vertical_sync", false}};
+                    {"game_speed", 90},   {"invincible", true},   {"vertical_sync", false},
+                    {"best_score", 4294967295}};
         doc[c.key] = c.value;
         write(doc.dump());
         const std::string err = load(options);
@@ -122,6 +123,7 @@ TEST_F(OptionsFile, BadValuesFallBackOneByOne)
         EXPECT_EQ(options.flashes, key == "flashes") << key;
         EXPECT_EQ(options.invincible, key != "invincible") << key;
         EXPECT_EQ(options.verticalSync, key == "vertical_sync") << key;
+        EXPECT_EQ(options.bestScore, key == "best_score" ? 0u : 4294967295u) << key;
         // The file is written back with the default in place of the bad value.
         const json written = onDisk()[c.key];
         if (key == "bindings")

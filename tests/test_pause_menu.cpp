@@ -106,10 +106,52 @@ TEST_F(PauseTest, PauseUsesWholeStepsButOptionsDoNot)
     pause.activate();
     EXPECT_FLOAT_EQ(pause.scale, 4.f);
     EXPECT_FLOAT_EQ(pause.menuButton.getScale().x, 4.f);
-    EXPECT_EQ(pause.menuButton.getPosition(), window.getDefaultView().getCenter());
+    EXPECT_FLOAT_EQ(pause.menuButton.getPosition().x, 683.f) << "centred";
 
     OptionsMenu options(1366, 768, game);
     EXPECT_FLOAT_EQ(options.stage().scale, 4.f);
+}
+
+namespace {
+bool meet(const sf::FloatRect& a, const sf::FloatRect& b)
+{
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+bool inside(const sf::FloatRect& inner, const sf::FloatRect& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.left + inner.width <= outer.left + outer.width &&
+           inner.top + inner.height <= outer.top + outer.height;
+}
+// The window shapes the game must look right at: 16:9 at two scales, 16:10, 4:3, a 4K desktop.
+const sf::Vector2u WINDOWS[] = {{960, 540}, {1920, 1080}, {1280, 800}, {1024, 768}, {3840, 2160}};
+} // namespace
+
+TEST_F(PauseTest, ButtonsStandOnTheStageUnderTheHeadingAtEveryWindowShape)
+{
+    const sf::FloatRect wholeStage(0.f, 0.f, Stage::WIDTH, Stage::HEIGHT);
+    EXPECT_TRUE(inside(PauseMenu::headingBox(), wholeStage));
+    for (int i = 0; i < PauseMenu::CHOICE_COUNT; ++i) {
+        EXPECT_TRUE(inside(PauseMenu::buttonBox(i), wholeStage)) << i;
+        EXPECT_FALSE(meet(PauseMenu::buttonBox(i), PauseMenu::headingBox())) << i;
+        if (i > 0) {
+            EXPECT_FALSE(meet(PauseMenu::buttonBox(i), PauseMenu::buttonBox(i - 1))) << i;
+        }
+    }
+    for (const sf::Vector2u size : WINDOWS) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+        NullRenderTarget window(size);
+        PauseMenu pause(game, &window);
+        pause.activate();
+        const Stage stage = stageFor(size);
+        EXPECT_EQ(pause.scale, stage.scale);
+        const sf::Sprite* buttons[] = {&pause.resumeButton, &pause.menuButton, &pause.quitButton};
+        for (int i = 0; i < PauseMenu::CHOICE_COUNT; ++i) {
+            const sf::FloatRect box = PauseMenu::buttonBox(i);
+            EXPECT_EQ(buttons[i]->getPosition(), stage.at(box.left + box.width / 2.f, box.top + box.height / 2.f)) << i;
+        }
+        EXPECT_EQ(pause.heading.getCharacterSize() % 16u, 0u) << "the pixel font's grid";
+    }
 }
 
 namespace {
@@ -117,6 +159,37 @@ class PauseDrawing : public PauseTest {
 protected:
     bool drawsTheSession() const override { return true; }
 };
+}
+
+// Measured: the heading's letters and the buttons' pictures stay in their boxes, and what is drawn dims the world without
+// hiding it.
+TEST_F(PauseDrawing, HeadingFitsItsBoxAndTheWorldShowsThrough)
+{
+    for (const sf::Vector2u size : WINDOWS) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+        NullRenderTarget window(size);
+        PauseMenu pause(game, &window);
+        pause.activate();
+        const Stage stage = stageFor(size);
+        const auto onWindow = [&](sf::FloatRect box) { return stage.rect(box.left, box.top, box.width, box.height); };
+        EXPECT_TRUE(inside(pause.heading.getGlobalBounds(), onWindow(PauseMenu::headingBox())));
+        const sf::Sprite* buttons[] = {&pause.resumeButton, &pause.menuButton, &pause.quitButton};
+        for (int i = 0; i < PauseMenu::CHOICE_COUNT; ++i)
+            EXPECT_EQ(buttons[i]->getGlobalBounds(), onWindow(PauseMenu::buttonBox(i))) << i;
+    }
+
+    sf::RenderTexture target;
+    ASSERT_TRUE(target.create(320, 180));
+    const sf::Color world(120, 160, 200);
+    target.clear(world);
+    NullRenderTarget layout({320, 180});
+    PauseMenu pause(game, &layout);
+    pause.activate();
+    pause.draw(target);
+    target.display();
+    const sf::Color corner = target.getTexture().copyToImage().getPixel(2, 2);
+    EXPECT_GT(corner.b, world.b * 0.4f) << "the world is still in sight";
+    EXPECT_LT(corner.b, world.b * 0.7f) << "but dimmed under the menu";
 }
 
 TEST_F(PauseDrawing, HoverHighlightsAndAClickChooses)

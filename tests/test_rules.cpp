@@ -161,7 +161,7 @@ TEST_F(XpStepTest, OneRunUnlocksAtMostOneEntryAndFillsTheBar)
     EXPECT_EQ(game().settings.unlocks, 1u);
     EXPECT_EQ(game().settings.xp, 0u);  // what is beyond the need is not carried over
     EXPECT_TRUE(game().settings.bestiaryAlert);
-    EXPECT_EQ(game().panel->xpText.getString().toAnsiString(), "1019/1019");
+    EXPECT_EQ(game().panel->xpText.getString().toAnsiString(), "1019/1019 XP");
     EXPECT_TRUE(plays(game().panel->xpTip, "hud/bar_xp_tip_unlock"));
     EXPECT_EQ(game().audio->xpSound, nullptr);  // stopped once the bar is full
 }
@@ -171,16 +171,16 @@ TEST_F(XpStepTest, APartialFillShowsTheNewTotal)
     endRun(300, 1000, 0b1);
     EXPECT_EQ(game().settings.unlocks, 0b1u);
     EXPECT_EQ(game().settings.xp, 1300u);
-    EXPECT_EQ(game().panel->xpText.getString().toAnsiString(), "1300/1844");
+    EXPECT_EQ(game().panel->xpText.getString().toAnsiString(), "1300/1844 XP");
     EXPECT_FALSE(plays(game().panel->xpTip, "hud/bar_xp_tip_unlock"));
-    EXPECT_EQ(game().panel->bestComboText.getString().toAnsiString(), " 0");
+    EXPECT_EQ(game().panel->bestComboText.getString().toAnsiString(), "0");
 }
 
 TEST_F(XpStepTest, AScorelessRunRightAfterAnUnlockShowsAnEmptyBar)
 {
     endRun(0, 0, 0b1);
     EXPECT_EQ(game().settings.unlocks, 0b1u);
-    EXPECT_EQ(game().panel->xpText.getString().toAnsiString(), "0/1844");
+    EXPECT_EQ(game().panel->xpText.getString().toAnsiString(), "0/1844 XP");
     EXPECT_FALSE(plays(game().panel->xpTip, "hud/bar_xp_tip_unlock"));
     EXPECT_EQ(game().panel->xpFull.getTextureRect().width, 0);
 }

@@ -3,6 +3,7 @@
 #include "test_player_world.h"
 
 #include "assets/Animation.h"
+#include "session/HudLayout.h"
 
 class RunTest : public PlayerWorld {
 protected:
@@ -20,8 +21,8 @@ protected:
         game().gameOverChoice = 1;
     }
 
-    // A run that has just ended, with the panel already showing.
-    Player& runOver(int32_t choice, float timer = 5.f)
+    // A run that has ended, its panel showing long enough to take input.
+    Player& runOver(int32_t choice, float timer = 6.f)
     {
         Player& player = addPlayer();
         player.health = 0;
@@ -29,6 +30,7 @@ protected:
         game().state = SessionState::RunOver;
         game().gameOverTimer = timer;
         game().gameOverChoice = choice;
+        game().runEndProcessed = false;
         return player;
     }
     void press(sf::Keyboard::Key key)
@@ -47,15 +49,38 @@ protected:
     bool drawsTheSession() const override { return true; }
 };
 
-TEST_F(RunTest, ConfirmDuringTheWaitOnlySkipsIt)
+// A jump mashed through the death: the first press only brings the panel up, and for 0.6 s
+// after it shows no press, move or click counts; then a press chooses.
+TEST_F(RunTest, ConfirmSkipsTheWaitThenThePanelIgnoresInputForAMoment)
 {
-    runOver(0, 1.f);
+    runOver(1, 1.f);
     frameWithKeys({sf::Keyboard::Return});
     EXPECT_FLOAT_EQ(game().gameOverTimer, 4.75f);
     EXPECT_EQ(game().state, SessionState::RunOver);
-    frameWithKeys({});
 
+    while (game().gameOverTimer < 4.75f + 0.6f - 5.f * DT) {
+        frameWithKeys({});
+        frameWithKeys({sf::Keyboard::Return});
+        frameWithKeys({});
+        frameWithKeys({sf::Keyboard::Left});
+        ASSERT_EQ(game().state, SessionState::RunOver) << "at " << game().gameOverTimer;
+        ASSERT_EQ(game().gameOverChoice, 1) << "at " << game().gameOverTimer;
+    }
+    const auto clickRestart = [&] {
+        const sf::FloatRect inScene = game().panel->restartButton.getGlobalBounds();
+        const sf::Vector2f centre(hudSceneSize(game()).x - (inScene.left + inScene.width / 2.f),
+                                  inScene.top + inScene.height / 2.f);
+        game().input.pointer = Pointer{centre, true, true};
+        frameWithKeys({});
+        game().input.pointer = Pointer{};
+    };
+    clickRestart();
+    EXPECT_EQ(game().state, SessionState::RunOver) << "a click is input too";
+
+    while (game().gameOverTimer < 4.75f + 0.6f)
+        frameWithKeys({});
     game().settings.changed = true;
+    game().gameOverChoice = 0;
     frameWithKeys({sf::Keyboard::Return});  // now it chooses: the menu
     EXPECT_EQ(game().state, SessionState::Idle);
     EXPECT_FALSE(game().settings.changed);  // leaving the panel saves
@@ -160,4 +185,170 @@ TEST_F(RunTest, ALeftoverRulesThreadIsJoinedBeforeItsModeIsReplaced)
     EXPECT_FALSE(game().rulesThread.joinable());
     EXPECT_NE(errors.find("THREAD PROBLEM"), std::string::npos);
     EXPECT_EQ(game().mode->awardsXp, 1u);  // the fresh copy of the prototype
+}
+
+namespace {
+bool meet(const sf::FloatRect& a, const sf::FloatRect& b)
+{
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+bool inside(const sf::FloatRect& inner, const sf::FloatRect& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.left + inner.width <= outer.left + outer.width &&
+           inner.top + inner.height <= outer.top + outer.height;
+}
+// 16:9 at two scales, 16:10, 4:3 and a 4K desktop.
+const sf::Vector2u WINDOWS[] = {{960, 540}, {1920, 1080}, {1280, 800}, {1024, 768}, {3840, 2160}};
+
+// What the player sees of a scene rectangle: the scene is shown mirrored left to right.
+sf::FloatRect seen(const sf::FloatRect& inScene, float sceneWidth)
+{
+    return {sceneWidth - inScene.left - inScene.width, inScene.top, inScene.width, inScene.height};
+}
+sf::FloatRect onWindow(const Stage& stage, const sf::FloatRect& box)
+{
+    return stage.rect(box.left, box.top, box.width, box.height);
+}
+} // namespace
+
+// The panel's lines one under the other inside it, the buttons in a row under it, all on the
+// stage and clear of the progress bar at its top.
+TEST(GameOverLayout, LinesAndButtonsKeepTheirOwnPlaces)
+{
+    const sf::FloatRect wholeStage(0.f, 0.f, Stage::WIDTH, Stage::HEIGHT);
+    const sf::FloatRect panel = GameOverPanel::panelBox();
+    EXPECT_TRUE(inside(panel, wholeStage));
+    EXPECT_GE(panel.top, 16.f) << "under the progress bar";
+    for (int line = 0; line < GameOverPanel::LINE_COUNT; ++line) {
+        const sf::FloatRect box = GameOverPanel::lineBox(static_cast<GameOverPanel::Line>(line));
+        EXPECT_TRUE(inside(box, panel)) << line;
+        for (int other = 0; other < line; ++other)
+            EXPECT_FALSE(meet(box, GameOverPanel::lineBox(static_cast<GameOverPanel::Line>(other))))
+                << line << " and " << other;
+    }
+    for (int32_t choice = 0; choice < 3; ++choice) {
+        const sf::FloatRect button = GameOverPanel::buttonBox(choice);
+        EXPECT_TRUE(inside(button, wholeStage)) << choice;
+        EXPECT_FALSE(meet(button, panel)) << choice;
+        if (choice > 0) {
+            EXPECT_FALSE(meet(button, GameOverPanel::buttonBox(choice - 1))) << choice;
+        }
+    }
+    // The stats row: an icon and five characters of large text each, side by side.
+    const sf::FloatRect stats = GameOverPanel::lineBox(GameOverPanel::Stats);
+    for (float x : hud::STAT_XS)
+        EXPECT_TRUE(inside({x + hud::STAT_ICON - 6.5f, stats.top, hud::STAT_WIDTH, stats.height}, stats)) << x;
+    for (unsigned s = 1; s <= 12; ++s) {
+        EXPECT_LE(GameOverPanel::smallTextSize(static_cast<float>(s)), hud::SMALL_LINE * static_cast<float>(s)) << s;
+        if (s >= 2) {
+            EXPECT_EQ(GameOverPanel::smallTextSize(static_cast<float>(s)) % 16u, 0u) << s;
+        }
+        EXPECT_EQ(GameOverPanel::largeTextSize(static_cast<float>(s)) % 16u, 0u) << s;
+    }
+}
+
+// At every window shape the panel stands on the stage, its pictures at whole scales; the
+// longest texts it can say stay inside their lines.
+TEST_F(RunDrawing, PanelFitsTheStageAtEveryWindowShape)
+{
+    GameOverPanel& panel = *game().panel;
+    RunResults longest;
+    longest.score = 4294967295u;
+    longest.best = 4294967294u;
+    longest.bestCombo = 99999;
+    longest.kills = 99999;
+    longest.runTime = 59 * 60 + 59;
+    longest.waves = "All 20 waves cleared";
+    for (const sf::Vector2u size : WINDOWS) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+        const Stage stage = stageFor(size);
+        const float width = stage.window.x;
+        panel.startRun();
+        panel.layOut(stage);
+        panel.showResults(longest);
+        panel.showRank("Leaderboard rank not available");
+        panel.showXp(1.f, 99999, 99999);
+
+        const auto line = [&](GameOverPanel::Line l) { return onWindow(stage, GameOverPanel::lineBox(l)); };
+        const struct {
+            const sf::Text* text;
+            GameOverPanel::Line line;
+        } texts[] = {
+            {&panel.headingText, GameOverPanel::Heading}, {&panel.scoreText, GameOverPanel::Score},
+            {&panel.bestText, GameOverPanel::Best},       {&panel.killsText, GameOverPanel::Stats},
+            {&panel.bestComboText, GameOverPanel::Stats}, {&panel.timeText, GameOverPanel::Stats},
+            {&panel.wavesText, GameOverPanel::Waves},     {&panel.xpText, GameOverPanel::Xp},
+            {&panel.rankText, GameOverPanel::Rank},
+        };
+        for (const auto& t : texts) {
+            SCOPED_TRACE(t.text->getString().toAnsiString());
+            EXPECT_TRUE(inside(seen(t.text->getGlobalBounds(), width), line(t.line)));
+        }
+        for (const Thing* pop : {&panel.killPop, &panel.comboPop, &panel.timePop})
+            EXPECT_TRUE(inside(seen(pop->sprite.getGlobalBounds(), width), line(GameOverPanel::Stats)));
+        EXPECT_TRUE(inside(seen(panel.xpEmpty.getGlobalBounds(), width), line(GameOverPanel::XpBar)));
+        EXPECT_TRUE(inside(seen(panel.xpTip.sprite.getGlobalBounds(), width), line(GameOverPanel::XpBar)));
+        const sf::Sprite* buttons[] = {&panel.menuButton, &panel.restartButton, &panel.leaderboardButton};
+        for (int32_t choice = 0; choice < 3; ++choice) {
+            EXPECT_EQ(seen(buttons[choice]->getGlobalBounds(), width), onWindow(stage, GameOverPanel::buttonBox(choice)))
+                << choice;
+            EXPECT_FLOAT_EQ(std::fabs(buttons[choice]->getScale().x), stage.scale);
+        }
+        const sf::Vector2f at = panel.backdrop.getPosition(), extent = panel.backdrop.getSize();
+        EXPECT_EQ(seen({at.x, at.y, extent.x, extent.y}, width), onWindow(stage, GameOverPanel::panelBox()));
+    }
+    game().layOutHud();
+}
+
+// What the panel says of the run: its score against the kept best (kept in settings.json for the
+// next start), the wave it reached, and the rank only when the leaderboard gave one.
+TEST_F(RunTest, PanelTellsTheScoreTheBestTheWaveAndTheRank)
+{
+    const GameOverPanel& panel = *game().panel;
+    const auto text = [](const sf::Text& t) { return t.getString().toAnsiString(); };
+    const auto endWith = [&](uint32_t score, double progress) {
+        runOver(1, 1.f).score = score;
+        game().mode->progress = progress;
+        game().stats->resetRun();
+        frameWithKeys({});
+    };
+
+    endWith(500, 0.3);
+    EXPECT_EQ(text(panel.headingText), "Game over");
+    EXPECT_EQ(text(panel.scoreText), "Score 500");
+    EXPECT_EQ(text(panel.bestText), "New best!");
+    EXPECT_EQ(text(panel.wavesText), "Reached wave 7");
+    EXPECT_EQ(text(panel.rankText), "Leaderboard offline: no rank");
+    Options kept(folder);
+    kept.load(true);
+    EXPECT_EQ(kept.bestScore, 500u) << "written at the run's end";
+
+    clearWorld();
+    endWith(300, 1.0);
+    EXPECT_EQ(text(panel.bestText), "Best 500");
+    EXPECT_EQ(text(panel.wavesText), "All 20 waves cleared");
+    EXPECT_EQ(game().options.bestScore, 500u);
+
+    clearWorld();
+    game().options.invincible = true;  // an assisted run sets no best
+    endWith(900, 0.0);
+    EXPECT_EQ(text(panel.bestText), "Best 500");
+    EXPECT_EQ(game().options.bestScore, 500u);
+    EXPECT_EQ(text(panel.wavesText), "Reached wave 1");
+    game().options.invincible = false;
+
+    SessionOnline online(game(), folder);
+    game().stats = std::make_unique<GameStats>(&online.service);
+    game().stats->findBoard();
+    online.service.runCallbacks();
+    clearWorld();
+    endWith(200, 0.0);
+    EXPECT_EQ(text(panel.rankText), "") << "the upload is on its way";
+    testing::internal::CaptureStdout();
+    online.service.runCallbacks();
+    testing::internal::GetCapturedStdout();
+    frameWithKeys({});
+    EXPECT_EQ(text(panel.rankText), "Leaderboard rank 1");
+    game().stats = std::make_unique<GameStats>(nullptr);
 }

@@ -187,10 +187,11 @@ TEST_F(ShellTest, ARunThatEndsShowsUpInTheGlobalLeaderboard)
     shell = std::make_unique<GameShell>(options);
     std::istringstream in("10 press Z\n12 release Z\n"
                           "200 press Return\n202 release Return\n"
-                          // the panel's buttons show 4.75 s after the run ends at frame 520
-                          "840 press Right\n842 release Right\n"
-                          "850 press Return\n852 release Return\n"
-                          "880 press Right\n882 release Right\n");
+                          // the panel shows 4.75 s after the run ends at frame 520 and takes
+                          // input 0.6 s later
+                          "880 press Right\n882 release Right\n"
+                          "890 press Return\n892 release Return\n"
+                          "920 press Right\n922 release Right\n");
     std::string error;
     ASSERT_TRUE(shell->script.parse(in, error)) << error;
     shell->scripted = true;
@@ -202,12 +203,12 @@ TEST_F(ShellTest, ARunThatEndsShowsUpInTheGlobalLeaderboard)
     ASSERT_NE(player, nullptr);
     player->score = 4321;
     player->health = 0;
-    runUntil(845);
+    runUntil(885);
     EXPECT_EQ(shell->game->state, SessionState::RunOver);
     EXPECT_EQ(shell->game->gameOverChoice, 2) << "right moves from restart to the leaderboard";
-    runUntil(860);
-    EXPECT_EQ(shell->flow->screen, Screen::Leaderboard);
     runUntil(900);
+    EXPECT_EQ(shell->flow->screen, Screen::Leaderboard);
+    runUntil(940);
     EXPECT_EQ(shell->flow->leaderboard->view, 2) << "right from the friends view wraps to the global view";
     const GameStats& stats = *shell->game->stats;
     ASSERT_GE(stats.rowCounts[2], 1);

@@ -124,6 +124,42 @@ TEST_F(StatsFixture, SubmittedRunCarriesItsDetailsAndRefreshesTheViews)
     EXPECT_EQ(online->listLeaderboard(), "1. tester  4321 31 4 2 125 45 77\n");
 }
 
+TEST_F(StatsFixture, TheRunsRankArrivesWithItsUpload)
+{
+    insert(2, "ahead", 900);
+    insert(3, "behind", 100);
+    auto stats = connectedStats();
+    stats->resetRun();
+    stats->submitRun(500, 10, 0.5f);
+    EXPECT_TRUE(stats->rankPending);
+    EXPECT_EQ(stats->rank, 0);
+    testing::internal::CaptureStdout();
+    online->runCallbacks();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(stats->rankPending);
+    EXPECT_EQ(stats->rank, 2);
+
+    // A worse run keeps the best score on the board: the rank is the player's place there.
+    stats->resetRun();
+    EXPECT_EQ(stats->rank, 0) << "a new run knows no rank yet";
+    stats->submitRun(50, 10, 0.5f);
+    testing::internal::CaptureStdout();
+    online->runCallbacks();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(stats->rank, 2);
+
+    // Runs that are not posted have no rank and wait for none.
+    stats->resetRun();
+    stats->assisted = true;
+    stats->submitRun(5000, 10, 0.5f);
+    EXPECT_FALSE(stats->rankPending);
+    GameStats noBoard(online.get());
+    noBoard.submitRun(500, 10, 0.5f);
+    online->runCallbacks();
+    EXPECT_FALSE(noBoard.rankPending);
+    EXPECT_EQ(noBoard.rank, 0);
+}
+
 TEST_F(StatsFixture, ScoreTextAndNameCleaning)
 {
     struct ScoreCase {
@@ -293,6 +329,8 @@ TEST_F(StatsFixture, PlatformFailuresAreReportedAndKeepTheOldRows)
               "ERROR: IOFailure when requesting the friends leaderboards.\n"
               "ERROR: IOFailure when requesting the global(top 10) leaderboards.\n"
               "Leaderboard didn't upload for some reason.\n");
+    EXPECT_FALSE(stats->rankPending) << "no rank will come";
+    EXPECT_EQ(stats->rank, 0);
     EXPECT_EQ(stats->rowCounts[GameStats::VIEW_GLOBAL], 1);
     EXPECT_EQ(stats->globalRows[0].name, "someone");
 }
