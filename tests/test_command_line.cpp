@@ -46,9 +46,20 @@ TEST(CommandLineFlags, GoodAndBadLines)
         EXPECT_TRUE(simulated->hard);
     }
 
+    const auto windowed = parse({"--fullscreen", "--window", "1024x768"}, error);
+    ASSERT_TRUE(windowed);
+    EXPECT_EQ(windowed->window, std::make_pair(1024u, 768u));
+    EXPECT_FALSE(windowed->fullscreen) << "the last of the two wins";
+    const auto fullscreen = parse({"--window", "1024x768", "--fullscreen"}, error);
+    ASSERT_TRUE(fullscreen);
+    EXPECT_TRUE(fullscreen->fullscreen);
+    EXPECT_FALSE(fullscreen->window);
+
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
              {"--bogus"}, {"--frames"}, {"--frames", "ten"}, {"--fixed-dt", "0"}, {"--seed", "-1"}, {"--simulate", "0"},
-             {"--bot"}, {"--bot", "expert"}, {"--bot", "Novice"}}) {
+             {"--bot"}, {"--bot", "expert"}, {"--bot", "Novice"}, {"--window"}, {"--window", "1024"},
+             {"--window", "1024x"}, {"--window", "1024x768x"}, {"--window", "0x0"}, {"--window", "100x100"},
+             {"--window", "99999x768"}, {"--window", "-1x768"}}) {
         error.clear();
         EXPECT_FALSE(parse(bad, error)) << bad[0];
         EXPECT_FALSE(error.empty());
