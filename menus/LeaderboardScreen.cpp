@@ -293,27 +293,26 @@ void LeaderboardScreen::setCell(sf::Text& shown, const Cell& cell, float lineTop
 std::array<LeaderboardScreen::Cell, LeaderboardScreen::COLUMN_COUNT> LeaderboardScreen::rowCells(
     const LeaderboardRow& row)
 {
-    const std::string values[COLUMN_COUNT] = {
+    return cellsOf({
         std::to_string(row.rank),
         row.name,
         withoutTrailingSpaces(row.scoreText),
         std::to_string(row.kills),
         std::to_string(row.bestCombo),
         formatRunTime(row.runTime),
-    };
-    text.setCharacterSize(static_cast<unsigned>(ROW_TEXT_SIZE * stage.scale));
-    std::array<Cell, COLUMN_COUNT> cells;
-    for (int i = 0; i < COLUMN_COUNT; ++i) {
-        Cell& cell = cells[static_cast<size_t>(i)];
-        cell.left = stage.at(COLUMNS[i].left, 0.f).x;
-        cell.right = stage.at(COLUMNS[i].right, 0.f).x;
-        cell.alignRight = COLUMNS[i].alignRight;
-        cell.text = fitToWidth(text, values[i], cell.right - cell.left);
-    }
-    return cells;
+    });
 }
 
 std::array<LeaderboardScreen::Cell, LeaderboardScreen::COLUMN_COUNT> LeaderboardScreen::headerCells()
+{
+    std::array<std::string, COLUMN_COUNT> headers;
+    for (int i = 0; i < COLUMN_COUNT; ++i)
+        headers[static_cast<size_t>(i)] = COLUMNS[i].header;
+    return cellsOf(headers);
+}
+
+std::array<LeaderboardScreen::Cell, LeaderboardScreen::COLUMN_COUNT> LeaderboardScreen::cellsOf(
+    const std::array<std::string, COLUMN_COUNT>& values)
 {
     text.setCharacterSize(static_cast<unsigned>(ROW_TEXT_SIZE * stage.scale));
     std::array<Cell, COLUMN_COUNT> cells;
@@ -322,7 +321,7 @@ std::array<LeaderboardScreen::Cell, LeaderboardScreen::COLUMN_COUNT> Leaderboard
         cell.left = stage.at(COLUMNS[i].left, 0.f).x;
         cell.right = stage.at(COLUMNS[i].right, 0.f).x;
         cell.alignRight = COLUMNS[i].alignRight;
-        cell.text = COLUMNS[i].header;
+        cell.text = fitToWidth(text, values[static_cast<size_t>(i)], cell.right - cell.left);
     }
     return cells;
 }

@@ -59,6 +59,8 @@ public:
     // Both set the row text size on `text`, which measures them.
     std::array<Cell, COLUMN_COUNT> rowCells(const LeaderboardRow& row);
     std::array<Cell, COLUMN_COUNT> headerCells();
+    // The columns' cells holding these texts, each cut to fit its column.
+    std::array<Cell, COLUMN_COUNT> cellsOf(const std::array<std::string, COLUMN_COUNT>& values);
     // `cell` as drawn with `text`'s style on the line whose top is `lineTop` (window pixels).
     sf::Text placed(const Cell& cell, float lineTop) const;
     // `value` (UTF-8) as `text` draws it within `width` pixels: control characters show as "?",

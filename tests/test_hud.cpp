@@ -1,5 +1,6 @@
 // The HUD's corner pieces on the stage: inside it and apart at every window shape, in its one
 // pixel face at whole multiples of the face's grid.
+#include "LayoutChecks.h"
 #include "test_player_world.h"
 
 #include "menus/NullRenderTarget.h"
@@ -15,17 +16,8 @@ class HudDrawing : public PlayerWorld {
 protected:
     bool drawsTheSession() const override { return true; }
 
-    // The scene is shown mirrored left to right: where the player sees a scene rectangle.
-    static sf::FloatRect seen(sf::FloatRect scene, float windowWidth)
-    {
-        return {windowWidth - scene.left - scene.width, scene.top, scene.width, scene.height};
-    }
-    static bool inside(const sf::FloatRect& inner, const sf::FloatRect& outer)
-    {
-        return inner.left >= outer.left && inner.top >= outer.top &&
-               inner.left + inner.width <= outer.left + outer.width &&
-               inner.top + inner.height <= outer.top + outer.height;
-    }
+    static sf::FloatRect seen(sf::FloatRect scene, float windowWidth) { return layout::seen(scene, windowWidth); }
+    static bool inside(const sf::FloatRect& inner, const sf::FloatRect& outer) { return layout::inside(inner, outer); }
     static bool whole(float value) { return value == std::round(value); }
 };
 

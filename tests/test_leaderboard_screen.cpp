@@ -1,6 +1,7 @@
 // The leaderboard screen: flipping views, leaving, the run-time column, the board laid out on the
 // stage at every window shape, the player's own row, an empty view and the screen without the
 // online service.
+#include "LayoutChecks.h"
 #include "SessionFixture.h"
 
 #include "menus/LeaderboardScreen.h"
@@ -90,27 +91,17 @@ protected:
 
 using Strings = std::vector<std::string>;
 
-// The window shapes the screen must look finished at: 16:9 at whole and larger scales, 16:10,
-// 4:3 and a 4K desktop.
-const sf::Vector2u WINDOWS[] = {{960, 540}, {1280, 800}, {1024, 768}, {1920, 1080}, {3840, 2160}};
+using layout::inside;
+using layout::named;
+using layout::WINDOWS;
 // The prompts' line takes the stage's foot (logical pixels from its top).
 constexpr float PROMPTS_TOP = 164.f;
-
-bool inside(const sf::FloatRect& inner, const sf::FloatRect& outer)
-{
-    return inner.left >= outer.left && inner.top >= outer.top && inner.left + inner.width <= outer.left + outer.width &&
-           inner.top + inner.height <= outer.top + outer.height;
-}
 
 bool overlap(const sf::FloatRect& a, const sf::FloatRect& b)
 {
     return a.intersects(b);
 }
 
-std::string named(sf::Vector2u size)
-{
-    return std::to_string(size.x) + "x" + std::to_string(size.y);
-}
 }
 
 TEST_F(LeaderboardTest, ViewsWrapAndOnlyTheLeftPushSounds)

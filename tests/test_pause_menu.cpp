@@ -1,5 +1,6 @@
 // The pause menu: one move per push, the three choices and the layout scale. What the choices
 // lead to is the screen flow's (test_screen_flow.cpp).
+#include "LayoutChecks.h"
 #include "SessionFixture.h"
 
 #include "menus/NullRenderTarget.h"
@@ -113,18 +114,9 @@ TEST_F(PauseTest, PauseUsesWholeStepsButOptionsDoNot)
 }
 
 namespace {
-bool meet(const sf::FloatRect& a, const sf::FloatRect& b)
-{
-    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
-           b.top < a.top + a.height;
-}
-bool inside(const sf::FloatRect& inner, const sf::FloatRect& outer)
-{
-    return inner.left >= outer.left && inner.top >= outer.top && inner.left + inner.width <= outer.left + outer.width &&
-           inner.top + inner.height <= outer.top + outer.height;
-}
-// The window shapes the game must look right at: 16:9 at two scales, 16:10, 4:3, a 4K desktop.
-const sf::Vector2u WINDOWS[] = {{960, 540}, {1920, 1080}, {1280, 800}, {1024, 768}, {3840, 2160}};
+using layout::inside;
+using layout::meet;
+using layout::WINDOWS;
 } // namespace
 
 TEST_F(PauseTest, ButtonsStandOnTheStageUnderTheHeadingAtEveryWindowShape)

@@ -1,5 +1,6 @@
 // Starting a run and the game-over panel: skip, button choice with wrap, the leaderboard button
 // without the platform, restart with the same difficulty.
+#include "LayoutChecks.h"
 #include "test_player_world.h"
 
 #include "assets/Animation.h"
@@ -188,24 +189,11 @@ TEST_F(RunTest, ALeftoverRulesThreadIsJoinedBeforeItsModeIsReplaced)
 }
 
 namespace {
-bool meet(const sf::FloatRect& a, const sf::FloatRect& b)
-{
-    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
-           b.top < a.top + a.height;
-}
-bool inside(const sf::FloatRect& inner, const sf::FloatRect& outer)
-{
-    return inner.left >= outer.left && inner.top >= outer.top && inner.left + inner.width <= outer.left + outer.width &&
-           inner.top + inner.height <= outer.top + outer.height;
-}
-// 16:9 at two scales, 16:10, 4:3 and a 4K desktop.
-const sf::Vector2u WINDOWS[] = {{960, 540}, {1920, 1080}, {1280, 800}, {1024, 768}, {3840, 2160}};
+using layout::inside;
+using layout::meet;
+using layout::seen;
+using layout::WINDOWS;
 
-// What the player sees of a scene rectangle: the scene is shown mirrored left to right.
-sf::FloatRect seen(const sf::FloatRect& inScene, float sceneWidth)
-{
-    return {sceneWidth - inScene.left - inScene.width, inScene.top, inScene.width, inScene.height};
-}
 sf::FloatRect onWindow(const Stage& stage, const sf::FloatRect& box)
 {
     return stage.rect(box.left, box.top, box.width, box.height);
