@@ -1,6 +1,6 @@
 // artgen: turns the pixel-art sources of content/art into sprite sheets with timing files (and lists
-// the files it wrote, for the picture manifest), and draws an overview (contact sheet) or the
-// animation table of docs/content.md.
+// the files it wrote, for the picture manifest), draws an overview (contact sheet) or the animation
+// table of docs/content.md, and scales the icon drawings into the desktop's application icons.
 #include "assets/VariantName.h"
 #include "tools/artgen/ArtSource.h"
 #include "tools/artgen/ContactSheet.h"
@@ -26,7 +26,11 @@ const char* const TABLE_END = "<!-- end of animation table -->";
 const char* const USAGE =
     "usage: artgen --palette FILE (--out GAME_DIR [--list FILE] |\n"
     "              --contact-sheet OUT.png [--moon] [--only TEXT[,TEXT...]] [--kinds] [--gray] |\n"
-    "              --table DOC.md) SOURCE...\n";
+    "              --table DOC.md |\n"
+    "              --icons DIR --icon-name NAME) SOURCE...\n";
+
+// The sizes of the desktop's application icons (the hicolor theme's usual set).
+const int ICON_SIZES[] = {16, 32, 48, 64, 128, 256};
 
 struct Built {
     const AnimSpec* spec;
@@ -134,11 +138,50 @@ bool nameContainsAny(const std::string& name, const std::string& wanted)
     return false;
 }
 
+// True for the square pictures drawn as application icons: "icon" and "icon_*".
+bool isIconDrawing(const Built& built)
+{
+    const AnimSpec& spec = *built.spec;
+    const std::string& name = spec.name;
+    return spec.picture && spec.width == spec.height && (name == "icon" || name.rfind("icon_", 0) == 0);
+}
+
+// Writes DIR/SxS/apps/NAME.png for every icon size, each from the largest icon drawing whose side
+// divides the size, scaled up by a whole number so that every pixel stays a sharp square.
+bool writeIcons(const fs::path& dir, const std::string& name, const std::vector<Built>& all, const Palette& palette)
+{
+    for (const int size : ICON_SIZES) {
+        const Built* best = nullptr;
+        for (const Built& built : all)
+            if (isIconDrawing(built) && size % built.spec->width == 0 &&
+                (!best || built.spec->width > best->spec->width))
+                best = &built;
+        if (!best) {
+            std::cerr << "artgen: no icon drawing fits " << size << "x" << size
+                      << " px; draw an icon picture whose side divides it\n";
+            return false;
+        }
+        const std::vector<Frame> first(best->frames.begin(), best->frames.begin() + 1);
+        const sf::Image drawing = renderSheet(first, palette, "");
+        const unsigned scale = static_cast<unsigned>(size / best->spec->width);
+        sf::Image icon;
+        icon.create(static_cast<unsigned>(size), static_cast<unsigned>(size), sf::Color::Transparent);
+        for (unsigned y = 0; y < icon.getSize().y; ++y)
+            for (unsigned x = 0; x < icon.getSize().x; ++x)
+                icon.setPixel(x, y, drawing.getPixel(x / scale, y / scale));
+        const fs::path file = dir / (std::to_string(size) + "x" + std::to_string(size)) / "apps" / (name + ".png");
+        fs::create_directories(file.parent_path());
+        if (!icon.saveToFile(file.string()))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::string palettePath, outDir, listPath, contactPath, tablePath, only;
+    std::string palettePath, outDir, listPath, contactPath, tablePath, only, iconDir, iconName;
     bool moonCopies = false, kinds = false, gray = false;
     std::vector<std::string> sources;
     for (int i = 1; i < argc; ++i) {
@@ -155,6 +198,8 @@ int main(int argc, char** argv)
             : arg == "--contact-sheet" ? !value(contactPath)
             : arg == "--table" ? !value(tablePath)
             : arg == "--only" ? !value(only)
+            : arg == "--icons" ? !value(iconDir)
+            : arg == "--icon-name" ? !value(iconName)
             : false) {
             std::cerr << USAGE;
             return 2;
@@ -166,14 +211,16 @@ int main(int argc, char** argv)
         else if (arg == "--gray")
             gray = true;
         else if (arg.rfind("--", 0) == 0 && arg != "--palette" && arg != "--out" && arg != "--list" &&
-                 arg != "--contact-sheet" && arg != "--table" && arg != "--only") {
+                 arg != "--contact-sheet" && arg != "--table" && arg != "--only" && arg != "--icons" &&
+                 arg != "--icon-name") {
             std::cerr << USAGE;
             return 2;
         } else if (arg.rfind("--", 0) != 0)
             sources.push_back(arg);
     }
-    if (palettePath.empty() || sources.empty() || (outDir.empty() && contactPath.empty() && tablePath.empty()) ||
-        (!listPath.empty() && outDir.empty())) {
+    if (palettePath.empty() || sources.empty() ||
+        (outDir.empty() && contactPath.empty() && tablePath.empty() && iconDir.empty()) ||
+        (!listPath.empty() && outDir.empty()) || iconDir.empty() != iconName.empty()) {
         std::cerr << USAGE;
         return 2;
     }
@@ -234,6 +281,8 @@ int main(int argc, char** argv)
             return 1;
     }
     if (!tablePath.empty() && !writeTable(tablePath, all))
+        return 1;
+    if (!iconDir.empty() && !writeIcons(iconDir, iconName, all, palette))
         return 1;
     return 0;
 }
