@@ -129,8 +129,10 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& 
             line.bot = *skill;
         } else if (arg == "--check-waves") {
             line.checkWaves = true;
-            if (i + 1 < argc && argv[i + 1][0] != '-')
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
                 line.wavesPath = argv[++i];
+                line.wavesPathGiven = true;
+            }
         } else if (arg == "--offline") {
             line.offline = true;
         } else if (arg == "--hard") {
