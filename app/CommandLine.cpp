@@ -36,14 +36,16 @@ const char* usageText()
            "  --window WxH          open a window of W x H pixels (kept as the window size)\n"
            "  --fullscreen          open fullscreen at the desktop's size (kept, too)\n"
            "  --seed S              fix every seed the game takes from the clock\n"
-           "  --check-waves [FILE]  parse a wave file (default: waves) and list its waves\n"
+           "  --check-waves [FILE]  parse a wave file (default: the game's own) and list its waves\n"
            "  --achievements        list the unlocked achievements\n"
            "  --leaderboard         list the local leaderboard\n"
            "  --simulate N [--hard] play N runs headless with the playtest bot\n"
            "  --bot NAME            the simulation's bot: default, or novice (a newcomer's\n"
            "                        slower hands, loose jump timing, no drill)\n"
            "  --help                this text\n"
-           "  --version             the game's version\n";
+           "  --version             the game's version\n"
+           "environment: QUILLBARROW_DATA=DIR reads the content from DIR; installed, the save goes to\n"
+           "  $XDG_DATA_HOME/quillbarrow and settings.json to $XDG_CONFIG_HOME/quillbarrow\n";
 }
 
 std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& error)
@@ -129,8 +131,10 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& 
             line.bot = *skill;
         } else if (arg == "--check-waves") {
             line.checkWaves = true;
-            if (i + 1 < argc && argv[i + 1][0] != '-')
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
                 line.wavesPath = argv[++i];
+                line.wavesPathGiven = true;
+            }
         } else if (arg == "--offline") {
             line.offline = true;
         } else if (arg == "--hard") {

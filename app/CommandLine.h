@@ -17,7 +17,8 @@ struct CommandLine {
     bool fullscreen = false;             // open fullscreen at the desktop's size
     std::optional<uint32_t> seed;        // fixes every seed the game takes from the clock
     bool checkWaves = false;
-    std::string wavesPath = "waves";
+    std::string wavesPath = "waves";     // the game's own wave file unless a FILE was named
+    bool wavesPathGiven = false;
     bool listAchievements = false;
     bool listLeaderboard = false;
     std::optional<int> simulate;         // play N runs headless with the playtest bot

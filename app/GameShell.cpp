@@ -24,7 +24,8 @@ constexpr float START_UP_PAUSE = 0.25f;
 constexpr const char* PAD_MAPPINGS = "gamecontrollerdb.txt";
 }
 
-GameShell::GameShell(const CommandLine& commandLine) : options(commandLine)
+GameShell::GameShell(const CommandLine& commandLine, const GameFolders& folders)
+    : options(commandLine), saveFolder(folders.save), settingsFolder(folders.settings), online(folders.save)
 {
     online.setOfflineFlag(options.offline);
 }
@@ -50,6 +51,7 @@ bool GameShell::startUp()
     SessionSetup setup;
     setup.online = &online;
     setup.saveFolder = saveFolder;
+    setup.settingsFolder = settingsFolder;
     if (options.window)
         setup.windowSize = sf::Vector2u(options.window->first, options.window->second);
     setup.fullscreen = options.fullscreen;

@@ -5,6 +5,7 @@
 // one frame and the ways out, so tests can drive it.
 #include "app/CommandLine.h"
 #include "app/ScriptedInput.h"
+#include "platform/GameFolders.h"
 #include "platform/Gamepads.h"
 #include "platform/OnlineService.h"
 #include "platform/SaveFolderLock.h"
@@ -21,7 +22,7 @@ class GameShell {
 public:
     static constexpr float MAX_FRAME_TIME = 0.1f;  // a longer frame is simulated as this long
 
-    explicit GameShell(const CommandLine& options);
+    explicit GameShell(const CommandLine& options, const GameFolders& folders = {});
     ~GameShell();
     GameShell(const GameShell&) = delete;
     GameShell& operator=(const GameShell&) = delete;
@@ -45,7 +46,8 @@ public:
     int shutDownOnClose();
 
     CommandLine options;
-    std::string saveFolder = "save";  // relative to the working directory
+    std::string saveFolder;      // relative to the working directory unless absolute
+    std::string settingsFolder;  // settings.json's
     // The controllers; none in a scripted run, whose script stands in for every device.
     std::unique_ptr<Gamepads> pads;
     SaveFolderLock saveFolderLock;

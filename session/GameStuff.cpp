@@ -69,7 +69,7 @@ GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), ca
         }
         settings.changed = true;
     }
-    options.folder = settings.folder;
+    options.folder = setup.settingsFolder.empty() ? settings.folder : setup.settingsFolder;
     options.load(settings.musicOn);
     input.options = &options;  // the keyboard reads the player's bindings
     keepMusicFlag();

@@ -35,6 +35,7 @@ class SessionAudio;
 struct SessionSetup {
     OnlineService* online = nullptr;      // may be null (no online service at all)
     std::string saveFolder = "save";      // relative to the working directory
+    std::string settingsFolder;           // settings.json's folder; empty: beside the save
     // False for a session without a window (the simulation, most tests): it reads its pictures
     // for their sizes only and makes no texture, shader or measured text, so it needs no display.
     bool drawing = true;
