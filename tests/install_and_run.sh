@@ -20,6 +20,11 @@ fail() { echo "install_and_run: $*" >&2; exit 1; }
 "$cmake_command" --install "$build_dir" --prefix "$prefix" > "$scratch/install.log" ||
   { cat "$scratch/install.log" >&2; fail "cmake --install into $prefix failed"; }
 [ -x "$prefix/bin/quillbarrow" ] || fail "no executable at $prefix/bin/quillbarrow"
+for desktop in applications/io.github.quillbarrow.Quillbarrow.desktop metainfo/io.github.quillbarrow.Quillbarrow.metainfo.xml \
+  man/man6/quillbarrow.6 icons/hicolor/16x16/apps/io.github.quillbarrow.Quillbarrow.png \
+  icons/hicolor/256x256/apps/io.github.quillbarrow.Quillbarrow.png; do
+  [ -f "$prefix/share/$desktop" ] || fail "no $desktop under $prefix/share"
+done
 for content in waves im fonts sound; do
   [ -e "$prefix/share/quillbarrow/$content" ] || fail "no $content under $prefix/share/quillbarrow"
 done
