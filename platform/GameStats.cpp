@@ -1,5 +1,6 @@
 #include "platform/GameStats.h"
 
+#include "platform/OnlineRules.h"
 #include "platform/OnlineService.h"
 
 #include <cmath>
@@ -36,11 +37,6 @@ int32_t clampedDetail(uint32_t value)
 {
     return value > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
                                                                               : static_cast<int32_t>(value);
-}
-
-bool isAsciiAlnumOrSpace(unsigned char c)
-{
-    return c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 } // namespace
@@ -137,14 +133,7 @@ void GameStats::requestViews()
 
 std::string GameStats::cleanName(const std::string& name)
 {
-    std::string clean;
-    for (char c : name) {
-        if (clean.size() >= NAME_MAX)
-            break;
-        if (isAsciiAlnumOrSpace(static_cast<unsigned char>(c)))
-            clean += c;
-    }
-    return clean;
+    return cleanPlayerName(name);
 }
 
 bool GameStats::plausible(int64_t score, int64_t combo, int64_t killCount)

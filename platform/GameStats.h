@@ -2,6 +2,7 @@
 // GameStats: the session's client of the online service: this run's leaderboard counters, the
 // run submission, the three downloaded leaderboard views and the one way to unlock an achievement.
 #include "platform/CallResult.h"
+#include "platform/OnlineRules.h"
 #include "platform/OnlineTypes.h"
 
 #include <cstdint>
@@ -28,7 +29,7 @@ public:
     static constexpr int VIEW_COUNT = 3;
     static constexpr int MAX_ROWS = 10;
     static constexpr int DETAIL_COUNT = 6;
-    static constexpr size_t NAME_MAX = 17;
+    static constexpr size_t NAME_MAX = PLAYER_NAME_MAX;
     static constexpr size_t SCORE_WIDTH = 6;
     // A score above this needs a combo or kill count to back it up.
     static constexpr int64_t PLAUSIBLE_SCORE_MAX = 9999;
@@ -69,6 +70,7 @@ public:
     // Called every frame of the game-over state; acts once per run.
     void submitRun(uint32_t score, float runTime, float progress);
 
+    // The shared rule of platform/OnlineRules.h.
     static std::string cleanName(const std::string& name);
     static std::string scoreText(int32_t score, int32_t bestCombo, int32_t kills);
     static bool plausible(int64_t score, int64_t bestCombo, int64_t kills);

@@ -1,5 +1,7 @@
 #include "platform/OnlineService.h"
 
+#include "platform/OnlineRules.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -253,10 +255,7 @@ void OverlayCallback::reset()
 
 const std::vector<std::string>& OnlineService::achievementIds()
 {
-    static const std::vector<std::string> ids = {"BEAT_FRIEND",    "BEAT_QUORLE",    "UNLOCKED_ENDLESS",
-                                                 "STORY_COMPLETE", "HARD_COMPLETE", "BESTIARY_COMPLETE",
-                                                 "ULTRA_COMBO"};
-    return ids;
+    return gameAchievementIds();
 }
 
 OnlineService::OnlineService(std::string folder) : folder_(std::move(folder)) {}
