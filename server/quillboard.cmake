@@ -37,6 +37,7 @@ set_target_properties(quillboard PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BIN
 file(GLOB QB_SERVER_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/server/*.cpp)
 add_executable(quillboardtests ${QB_SERVER_TEST_SOURCES})
 target_link_libraries(quillboardtests PRIVATE quillboardcore GTest::gtest GTest::gtest_main)
+target_include_directories(quillboardtests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_options(quillboardtests PRIVATE ${QB_WARNINGS})
 target_compile_definitions(quillboardtests PRIVATE QB_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   QB_QUILLBOARD="$<TARGET_FILE:quillboard>")
