@@ -150,6 +150,8 @@ int main(int argc, char** argv)
     server.set_read_timeout(IO_TIMEOUT_SECONDS, 0);
     server.set_write_timeout(IO_TIMEOUT_SECONDS, 0);
     server.set_keep_alive_timeout(KEEP_ALIVE_SECONDS);
+    // An answer goes out at once, not after the client's delayed acknowledgement (40 ms).
+    server.set_tcp_nodelay(true);
     api.mount(server);
 
     int port = options.port;

@@ -3,7 +3,7 @@
 // load generator, the server and PostgreSQL used. Not part of the tests:
 //
 //   QUILLBOARD_ARGS="--limit-address 0 --limit-token 0 --limit-register 0" scripts/leaderboard-dev start
-//   build/quillboard_load --dev-dir build/leaderboard-dev [--players 1000000] [--seconds 60]
+//   build/quillboard_load --dev-dir build/leaderboard-dev [--players 1000000] [--seconds 60] [--rate 200]
 //
 // Bench players' tokens are "bench-ID", so the generator can act as any of them.
 #include <httplib.h>
@@ -45,6 +45,9 @@ struct Options {
     long players = 1000000;
     int clients = 64;
     int seconds = 60;
+    // Calls a second offered by all clients together (0: each client calls again as soon as it
+    // has its answer, which measures how much the machine can take).
+    double rate = 0;
     bool fill = true;
 };
 
@@ -159,18 +162,25 @@ struct Samples {
     long failures[CALL_COUNT] = {};
 };
 
-void drive(const std::string& url, long players, Clock::time_point warmEnd, Clock::time_point end, unsigned seed,
-           Samples& out)
+void drive(const std::string& url, long players, Clock::duration pace, Clock::time_point warmEnd,
+           Clock::time_point end, unsigned seed, Samples& out)
 {
     httplib::Client client(url);
     client.set_keep_alive(true);
+    // A POST's headers and body go out in two writes: without this each waits 40 ms for an ack.
+    client.set_tcp_nodelay(true);
     client.set_connection_timeout(5);
     client.set_read_timeout(10);
     std::mt19937_64 rng(seed);
     std::uniform_int_distribution<long> anyone(1, players);
     std::uniform_int_distribution<int> mix(0, 999);
     std::uniform_int_distribution<int> scoreNoise(0, 20000);
+    Clock::time_point next = Clock::now() + pace * (seed % 64) / 64;
     while (Clock::now() < end) {
+        if (pace.count() > 0) {
+            std::this_thread::sleep_until(next);
+            next += pace;
+        }
         int pick = mix(rng), call = 0;
         while (pick >= CALL_WEIGHTS[call])
             pick -= CALL_WEIGHTS[call++];
@@ -242,6 +252,8 @@ bool parseOptions(int argc, char** argv, Options& options)
             options.clients = std::stoi(value);
         else if (flag == "--seconds")
             options.seconds = std::stoi(value);
+        else if (flag == "--rate")
+            options.rate = std::stod(value);
         else
             return false;
     }
@@ -254,7 +266,8 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: quillboard_load --dev-dir DIR [--players N] [--clients N] [--seconds N] [--no-fill]\n"
+        std::fprintf(stderr, "usage: quillboard_load --dev-dir DIR [--players N] [--clients N] [--seconds N] [--rate CALLS_PER_S]\n"
+                             "                       [--no-fill]\n"
                              "  DIR: the state folder of scripts/leaderboard-dev (build/leaderboard-dev)\n");
         return 2;
     }
@@ -270,8 +283,13 @@ int main(int argc, char** argv)
     if (options.fill)
         fillBoard(conninfo, options.players);
 
-    std::printf("driving %s with %d clients for %d s (after %d s of warm-up)\n", url.c_str(), options.clients,
-                options.seconds, WARM_UP_SECONDS);
+    std::printf("driving %s with %d clients for %d s (after %d s of warm-up), %s\n", url.c_str(), options.clients,
+                options.seconds, WARM_UP_SECONDS,
+                options.rate > 0 ? ("offering " + std::to_string(static_cast<int>(options.rate)) + " calls/s").c_str()
+                                 : "each calling again at once");
+    const Clock::duration pace =
+        options.rate > 0 ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.clients / options.rate))
+                         : Clock::duration::zero();
     std::fflush(stdout);
     const auto start = Clock::now();
     const auto warmEnd = start + std::chrono::seconds(WARM_UP_SECONDS);
@@ -279,7 +297,7 @@ int main(int argc, char** argv)
     std::vector<Samples> samples(static_cast<size_t>(options.clients));
     std::vector<std::thread> clients;
     for (int i = 0; i < options.clients; ++i)
-        clients.emplace_back(drive, url, options.players, warmEnd, end, 1000u + static_cast<unsigned>(i),
+        clients.emplace_back(drive, url, options.players, pace, warmEnd, end, 1000u + static_cast<unsigned>(i),
                              std::ref(samples[static_cast<size_t>(i)]));
     std::this_thread::sleep_until(warmEnd);
     const double selfBefore = selfCpuSeconds();
