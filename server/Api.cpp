@@ -278,7 +278,9 @@ void Api::mount(httplib::Server& server)
             Call call(pool_, settings_.connectionWaitMs);
             answer(response, 200, json{{"status", "ok"}, {"schema", schemaVersion(call.db())}});
         } catch (const std::exception& e) {
-            answer(response, 503, json{{"status", "database unavailable"}, {"error", e.what()}});
+            // The reason goes to the log, not to whoever asks.
+            std::fprintf(stderr, "quillboard: health check failed: %s\n", e.what());
+            answer(response, 503, json{{"status", "database unavailable"}, {"error", "the database does not answer"}});
         }
     });
 
