@@ -36,10 +36,17 @@ const std::pair<const char*, std::string> STATEMENTS[] = {
                            " FROM score_at_rank($1, $2) k, LATERAL (SELECT * FROM scores WHERE board = $1 AND "
                            "score <= k.at_score ORDER BY score DESC, seq OFFSET $2 - 1 - k.above LIMIT $3) s"
                            " JOIN players p ON p.id = s.player ORDER BY s.score DESC, s.seq"},
-    {"friend_rows", std::string("SELECT ") + ROW_COLUMNS +
-                        ", score_rank(s.board, s.score, s.seq) FROM scores s JOIN players p ON p.id = s.player "
-                        "WHERE s.board = $1 AND s.player IN (SELECT $2::bigint UNION SELECT friend FROM friends "
-                        "WHERE player = $2) ORDER BY s.score DESC, s.seq"},
+    // The friends' ranks as score_rank gives them, but with the running sum over the bands made
+    // once for the view, not once per friend.
+    {"friend_rows", std::string("WITH bands AS (SELECT band, sum(n) OVER (ORDER BY band DESC) - n AS above "
+                                "FROM score_bands WHERE board = $1) SELECT ") + ROW_COLUMNS +
+                        ", 1 + b.above"
+                        " + COALESCE((SELECT sum(c.n) FROM score_counts c WHERE c.board = $1 AND c.score > s.score"
+                        " AND c.score <= ((s.score >> 8) << 8) + 255), 0)::bigint"
+                        " + (SELECT count(*) FROM scores t WHERE t.board = $1 AND t.score = s.score AND t.seq < s.seq)"
+                        " FROM scores s JOIN players p ON p.id = s.player JOIN bands b ON b.band = s.score >> 8"
+                        " WHERE s.board = $1 AND s.player IN (SELECT $2::bigint UNION SELECT friend FROM friends"
+                        " WHERE player = $2) ORDER BY s.score DESC, s.seq"},
     {"player_by_code", "SELECT id, name, friend_code FROM players WHERE friend_code = $1"},
     {"friend_count", "SELECT count(*) FROM friends WHERE player = $1"},
     {"add_friend", "INSERT INTO friends(player, friend) VALUES ($1, $2) ON CONFLICT DO NOTHING"},
