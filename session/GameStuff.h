@@ -30,6 +30,7 @@ class WaveMode;
 class GameStats;
 class Player;
 class SessionAudio;
+class SpriteBatch;
 
 // Everything the entry point hands the session when it builds it.
 struct SessionSetup {
@@ -203,7 +204,8 @@ private:
     // The end-of-run experience: the run's score added at once, then the bar filling frame by frame.
     void awardRunXp();
     void stepXpBar(float dt);
-    void drawObjects(const sf::View& main, const std::array<sf::View, 4>& layers);
+    void drawObjects(const sf::View& main, const std::array<sf::View, 4>& layers, SpriteBatch& scene,
+                     SpriteBatch& layer, SpriteBatch& silhouette);
 
     float progressMirror = 0.f;
     // What objects last read of the mode, kept for the frames in which the rules thread has it.
