@@ -11,6 +11,7 @@
 #include "platform/SaveData.h"
 #include "session/GameOverPanel.h"
 #include "session/Hud.h"
+#include "session/SpriteBatch.h"
 #include "session/Stage.h"
 #include "world/Session.h"
 #include "world/Thing.h"
@@ -30,7 +31,6 @@ class WaveMode;
 class GameStats;
 class Player;
 class SessionAudio;
-class SpriteBatch;
 
 // Everything the entry point hands the session when it builds it.
 struct SessionSetup {
@@ -173,6 +173,8 @@ public:
         sf::RenderTexture sceneTexture, layerTexture, silhouetteTexture;
         sf::Shader comboShader, comboFlashShader, opaqueLumaShader;
         sf::RenderStates comboStates, comboFlashStates, opaqueLumaStates, additiveStates;
+        // The world's objects go through these; they keep their vertex arrays from frame to frame.
+        SpriteBatch sceneBatch{sceneTexture}, layerBatch{layerTexture}, silhouetteBatch{silhouetteTexture};
     };
     std::unique_ptr<Canvas> canvas;
 

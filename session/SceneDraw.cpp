@@ -72,11 +72,11 @@ void GameStuff::draw(bool windowFocused)
     canvas->sceneTexture.draw(planet.sprite);
 
     {
-        SpriteBatch scene(canvas->sceneTexture), layer(canvas->layerTexture), silhouette(canvas->silhouetteTexture);
+        SpriteBatch& scene = canvas->sceneBatch;
         if (state == SessionState::Idle)
             for (Thing& prop : titleProps)
                 scene.add(prop.sprite, sf::RenderStates::Default);
-        drawObjects(V, layers, scene, layer, silhouette);
+        drawObjects(V, layers, scene, canvas->layerBatch, canvas->silhouetteBatch);
     }
 
     if (state == SessionState::Playing || state == SessionState::RunOver) {
