@@ -38,20 +38,15 @@ double totalDuration(const Animation& record)
     return total;
 }
 
-bool loadAnimation(Animation& record, const std::string& name, bool textures)
+bool readTiming(const std::string& timingPath, std::vector<double>& durations, bool& loop)
 {
-    record.loop = true;
-    record.frames.clear();
-
-    const std::string timingPath = timingStemFor(name) + ".txt";
+    loop = true;
+    durations.clear();
     std::ifstream timing(timingPath);
     if (!timing) {
         std::cerr << "Couldn't load " << timingPath << "\n";
         return false;
     }
-
-    bool loop = true;
-    std::vector<double> durations;
     std::string line;
     for (size_t lineNumber = 1; std::getline(timing, line); ++lineNumber) {
         // Files written on Windows keep their carriage returns on this platform; drop them here.
@@ -73,6 +68,19 @@ bool loadAnimation(Animation& record, const std::string& name, bool textures)
         std::cerr << "Refused " << timingPath << ": it holds no frame durations\n";
         return false;
     }
+    return true;
+}
+
+bool loadAnimation(Animation& record, const std::string& name, bool textures)
+{
+    record.loop = true;
+    record.frames.clear();
+    record.ownTextures.clear();
+
+    bool loop = true;
+    std::vector<double> durations;
+    if (!readTiming(timingStemFor(name) + ".txt", durations, loop))
+        return false;
 
     sf::Image sheet;
     if (!sheet.loadFromFile(name + ".png"))
@@ -94,15 +102,19 @@ bool loadAnimation(Animation& record, const std::string& name, bool textures)
         AnimationFrame& frame = record.frames.back();
         frame.duration = durations[i];
         frame.size = sf::Vector2u(static_cast<unsigned>(frameWidth), static_cast<unsigned>(frameHeight));
+        frame.area = sf::IntRect(0, 0, frameWidth, frameHeight);
         if (!textures)
             continue;
         const sf::IntRect area(frameWidth * static_cast<int>(i), 0, frameWidth, frameHeight);
-        frame.texture = std::make_unique<sf::Texture>();
-        if (!frame.texture->loadFromImage(sheet, area)) {
+        auto texture = std::make_unique<sf::Texture>();
+        if (!texture->loadFromImage(sheet, area)) {
             record.frames.clear();  // a record with missing frames would play wrongly; SFML said why
+            record.ownTextures.clear();
             return false;
         }
-        frame.texture->setSmooth(false);
+        texture->setSmooth(false);
+        frame.texture = texture.get();
+        record.ownTextures.push_back(std::move(texture));
     }
     record.loop = loop;
     return !record.frames.empty();

@@ -10,9 +10,10 @@
 #include <vector>
 
 struct AnimationFrame {
-    // This frame's own texture, cut from the sheet, no smoothing; none without a window (making
-    // even an empty texture needs a display).
-    std::unique_ptr<sf::Texture> texture;
+    // The texture the frame lies on (an atlas page, or a texture of its own for a sheet loaded by
+    // itself), no smoothing; none without a window (making even an empty texture needs a display).
+    const sf::Texture* texture = nullptr;
+    sf::IntRect area;     // where on the texture (left and top; its size is `size`)
     sf::Vector2u size;    // the frame's size in pixels, which hit shapes are made from
     double duration = 0;  // seconds
 };
@@ -20,7 +21,13 @@ struct AnimationFrame {
 struct Animation {
     bool loop = true;
     std::vector<AnimationFrame> frames;
+    // The frames' own textures when the sheet was loaded by itself (atlas pages belong to the store).
+    std::vector<std::unique_ptr<sf::Texture>> ownTextures;
 };
+
+// Reads a timing file: the durations in order and the loop flag. Reports on stderr as
+// loadAnimation does and returns false when the file is missing, has a bad line or no duration.
+bool readTiming(const std::string& timingPath, std::vector<double>& durations, bool& loop);
 
 // Resets `record` and fills it from `name` (a path stem relative to the working directory, "/" as
 // separator, no extension): the sheet NAME.png and the timing file timingStemFor(NAME) + ".txt".

@@ -1,7 +1,10 @@
 #include "assets/TextureStore.h"
 
+#include "assets/AtlasIndex.h"
+
 #include <SFML/Graphics/Image.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -59,7 +62,27 @@ void loadClouds(const std::vector<std::string>& paths, std::vector<Picture>& out
     }
 }
 
+// Reads a page's file off the main thread; the main thread uploads it once decodeDone is set.
+void decode(AtlasPage& page)
+{
+    page.decodeFailed = !page.decoded.loadFromFile(page.path) || page.decoded.getSize() != page.size;
+    page.decodeDone = true;
+}
+
+void decodeAll(const std::vector<AtlasPage*>& pages)
+{
+    for (AtlasPage* page : pages)
+        decode(*page);
+}
+
 }  // namespace
+
+TextureStore::~TextureStore()
+{
+    for (std::thread& decoder : decoders)
+        if (decoder.joinable())
+            decoder.join();
+}
 
 bool TextureStore::loadFallback()
 {
@@ -78,7 +101,7 @@ void TextureStore::loadFallbackOrExit()
     std::exit(1);
 }
 
-void TextureStore::loadAssetSet(const std::string& set)
+void TextureStore::loadAssetSet(const std::string& set, bool later)
 {
     const std::string base = SET_ROOT + set + "/";
     const bool moonSet = set == MOON_SET;
@@ -94,18 +117,12 @@ void TextureStore::loadAssetSet(const std::string& set)
         return;
     }
 
-    for (const std::string& path : listed) {
-        if (contains(path, SKIP_MARK) || !endsWith(path, SHEET_EXTENSION))
-            continue;
-        const std::string stem = path.substr(0, path.size() - std::strlen(SHEET_EXTENSION));
-        Animation record;
-        if (!loadAnimation(record, stem, textures)) {
-            const std::lock_guard<std::mutex> hold(toldLock);
-            toldMissing.insert(stem.substr(base.size()));  // the loader said why
-            continue;
-        }
-        store[stem.substr(base.size())] = std::move(record);
-        std::cout << "Loaded " << stem << "\n";
+    if (!loadAtlas(set, base, later)) {
+        std::vector<std::string> names;
+        for (const std::string& path : listed)
+            if (!contains(path, SKIP_MARK) && endsWith(path, SHEET_EXTENSION))
+                names.push_back(path.substr(base.size(), path.size() - base.size() - std::strlen(SHEET_EXTENSION)));
+        loadSheets(names, base, store);
     }
 
     // The manifest's order is the order of the cloud lists, the same on every machine.
@@ -126,6 +143,185 @@ void TextureStore::loadAssetSet(const std::string& set)
     }
     loadClouds(bigClouds, skyGroup.bigClouds, "big", textures);
     loadClouds(smallClouds, skyGroup.smallClouds, "small", textures);
+}
+
+void TextureStore::loadSheets(const std::vector<std::string>& names, const std::string& base,
+                              std::unordered_map<std::string, Animation>& store)
+{
+    for (const std::string& name : names) {
+        Animation record;
+        if (!loadAnimation(record, base + name, textures)) {
+            const std::lock_guard<std::mutex> hold(toldLock);
+            toldMissing.insert(name);  // the loader said why
+            continue;
+        }
+        store[name] = std::move(record);
+        std::cout << "Loaded " << base << name << "\n";
+    }
+}
+
+bool TextureStore::loadAtlas(const std::string& set, const std::string& base, bool later)
+{
+    const std::string indexPath = atlasIndexPath(set);
+    std::ifstream in(indexPath);
+    if (!in)
+        return false;  // no atlas: the sheets themselves
+    AtlasIndex index;
+    std::string error;
+    if (!readAtlasIndex(in, index, error)) {
+        std::cerr << "Ignored " << indexPath << ": " << error
+                  << "; the sheets are loaded by themselves. Rebuild the game's content.\n";
+        return false;
+    }
+
+    // Without a window there is nothing to upload: the index gives the sizes.
+    std::vector<AtlasPage*> made;
+    const size_t firstPage = pages.size();
+    if (textures)
+        for (const AtlasPageEntry& entry : index.pages) {
+            pages.push_back(std::make_unique<AtlasPage>());
+            AtlasPage& page = *pages.back();
+            page.path = atlasFolder() + entry.file;
+            page.set = set;
+            page.size = sf::Vector2u(static_cast<unsigned>(entry.width), static_cast<unsigned>(entry.height));
+            made.push_back(&page);
+        }
+    // The pages decode while the timing files are read.
+    std::thread decoder(decodeAll, made);
+
+    auto& store = set == MOON_SET ? moonAnimations : animations;
+    std::vector<std::string> stale;
+    const auto& frames = index.frames;
+    for (size_t first = 0, end = 0; first < frames.size(); first = end) {
+        while (end < frames.size() && frames[end].sheet == frames[first].sheet)
+            ++end;
+        const std::string& name = frames[first].sheet;
+        const std::string stem = base + name;
+        std::vector<double> durations;
+        bool loop = true;
+        if (!readTiming(timingStemFor(stem) + ".txt", durations, loop)) {
+            const std::lock_guard<std::mutex> hold(toldLock);
+            toldMissing.insert(name);  // the reader said why
+            continue;
+        }
+        if (durations.size() != end - first) {
+            std::cerr << "The atlas " << indexPath << " holds " << end - first << " frames of " << stem
+                      << ".png but its timing file gives " << durations.size()
+                      << "; the sheet is loaded by itself. Rebuild the game's content.\n";
+            stale.push_back(name);
+            continue;
+        }
+        Animation record;
+        record.loop = loop;
+        for (size_t i = first; i < end; ++i) {
+            const AtlasFrameEntry& at = frames[i];
+            AnimationFrame frame;
+            frame.area = sf::IntRect(at.left, at.top, at.width, at.height);
+            frame.size = sf::Vector2u(static_cast<unsigned>(at.width), static_cast<unsigned>(at.height));
+            frame.duration = durations[i - first];
+            if (textures)
+                frame.texture = &pages[firstPage + static_cast<size_t>(at.page)]->texture;
+            record.frames.push_back(frame);
+        }
+        store[name] = std::move(record);
+        std::cout << "Loaded " << stem << "\n";
+    }
+    loadSheets(stale, base, store);
+
+    if (later) {
+        decoders.push_back(std::move(decoder));
+        return true;
+    }
+    decoder.join();
+    for (AtlasPage* page : made) {
+        if (page->decodeFailed)
+            replacePage(*page);
+        else
+            uploadRows(*page, page->size.y);
+    }
+    return true;
+}
+
+void TextureStore::uploadRows(AtlasPage& page, unsigned rows)
+{
+    if (page.uploadedRows == 0 && !page.texture.create(page.size.x, page.size.y)) {
+        replacePage(page);  // SFML said why
+        return;
+    }
+    rows = std::min(rows, page.size.y - page.uploadedRows);
+    const sf::Uint8* from = page.decoded.getPixelsPtr() + static_cast<size_t>(page.uploadedRows) * page.size.x * 4;
+    page.texture.update(from, page.size.x, rows, 0, page.uploadedRows);
+    page.uploadedRows += rows;
+    if (page.uploadedRows == page.size.y) {
+        page.done = true;
+        page.decoded = sf::Image();  // the texture has it now
+    }
+}
+
+void TextureStore::replacePage(AtlasPage& page)
+{
+    std::cerr << "Couldn't use the atlas page " << page.path << " (" << page.size.x << "x" << page.size.y
+              << " px expected); the " << page.set << " pictures on it are loaded from their sheets. Rebuild the game's content.\n";
+    const std::string base = SET_ROOT + page.set + "/";
+    auto& store = page.set == MOON_SET ? moonAnimations : animations;
+    // Nothing draws the set's frames before its pages are done, so no object holds these records yet.
+    std::vector<std::string> unreadable;
+    for (auto& [name, record] : store)
+        if (std::any_of(record.frames.begin(), record.frames.end(),
+                        [&page](const AnimationFrame& frame) { return frame.texture == &page.texture; }) &&
+            !loadAnimation(record, base + name, textures))
+            unreadable.push_back(name);
+    for (const std::string& name : unreadable) {
+        store.erase(name);
+        const std::lock_guard<std::mutex> hold(toldLock);
+        toldMissing.insert(name);  // the loader said why
+    }
+    page.done = true;
+    page.decoded = sf::Image();
+}
+
+bool TextureStore::keepLoading()
+{
+    for (const auto& page : pages) {
+        if (page->done)
+            continue;
+        if (!page->decodeDone)
+            return false;  // pages go up in order
+        if (page->decodeFailed) {
+            replacePage(*page);
+            continue;
+        }
+        uploadRows(*page, std::max(1u, UPLOAD_SLICE_PIXELS / std::max(1u, page->size.x)));
+        break;
+    }
+    for (const auto& page : pages)
+        if (!page->done)
+            return false;
+    return true;
+}
+
+void TextureStore::finishLoading()
+{
+    for (std::thread& decoder : decoders)
+        if (decoder.joinable())
+            decoder.join();
+    decoders.clear();
+    for (const auto& page : pages) {
+        if (page->done)
+            continue;
+        if (page->decodeFailed)
+            replacePage(*page);
+        else
+            uploadRows(*page, page->size.y);
+    }
+}
+
+bool TextureStore::setReady(const std::string& set) const
+{
+    for (const auto& page : pages)
+        if (page->set == set && !page->done)
+            return false;
+    return true;
 }
 
 void TextureStore::loadPicture(Picture& picture, const std::string& path) const

@@ -1,5 +1,6 @@
-// Start-up cost of the pictures: scanning and loading both sets, with the number of textures and
-// an estimate of the texture memory they take (4 bytes per pixel, no mipmaps).
+// Start-up cost of the pictures: scanning and loading both sets (atlas pages, or the sheets one by
+// one when the game folder has no atlas), with the number of textures and an estimate of the
+// texture memory they take (4 bytes per pixel, no mipmaps).
 #include "assets/TextureStore.h"
 
 #include <SFML/Window/Context.hpp>
@@ -7,6 +8,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -47,12 +49,15 @@ void BM_ScanAndLoadAllPictures(benchmark::State& state)
         store.loadAssetSet("moon");
         textures = bytes = 0;
         animations = store.animations.size() + store.moonAnimations.size();
+        std::set<const sf::Texture*> frameTextures;  // an atlas page counts once
         for (const auto* map : {&store.animations, &store.moonAnimations})
             for (const auto& entry : *map)
-                for (const AnimationFrame& frame : entry.second.frames) {
-                    ++textures;
-                    bytes += bytesOf(*frame.texture);
-                }
+                for (const AnimationFrame& frame : entry.second.frames)
+                    frameTextures.insert(frame.texture);
+        for (const sf::Texture* texture : frameTextures) {
+            ++textures;
+            bytes += bytesOf(*texture);
+        }
         for (const SkyTextures& sky : store.sky) {
             for (const auto* list : {&sky.bigClouds, &sky.smallClouds})
                 for (const Picture& texture : *list) {

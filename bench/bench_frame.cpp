@@ -10,6 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +20,19 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+// Every draw SFML sends to GL goes through glDrawArrays (SFML 2.5 draws nothing any other way).
+// The benchmark defines it, so the graphics library's calls land here, are counted and passed on
+// to the driver's own: the count is of real draw submissions, whatever code made them.
+static std::atomic<long> glDrawCalls{0};
+
+extern "C" void glDrawArrays(unsigned int mode, int first, int count)
+{
+    using DrawArrays = void (*)(unsigned int, int, int);
+    static const DrawArrays driver = reinterpret_cast<DrawArrays>(dlsym(RTLD_NEXT, "glDrawArrays"));
+    ++glDrawCalls;
+    driver(mode, first, count);
+}
 
 namespace {
 constexpr float FRAME = 1.f / 60.f;
@@ -156,11 +172,16 @@ void BM_CrowdedDraw(benchmark::State& state)
     GameStuff& game = session();
     buildWorld(game, static_cast<int>(state.range(0)));
     game.update(FRAME);
+    const long callsBefore = glDrawCalls;
     for (auto _ : state) {
         game.draw();
         game.canvas->sceneTexture.display();
     }
     state.counters["objects"] = static_cast<double>(game.objects.size());
+    // GL draw calls of one frame of the world into the scene texture (the sky, the objects, the
+    // player, the HUD), counted at glDrawArrays.
+    state.counters["draw_calls"] =
+        static_cast<double>(glDrawCalls - callsBefore) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_CrowdedDraw)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CrowdedDraw)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace

@@ -43,3 +43,18 @@ function(qb_write_picture_manifest)
   add_dependencies(qb_picture_manifest ${targets})
   add_dependencies(qb_content qb_picture_manifest)
 endfunction()
+
+# The atlas pages: every set's sheets packed onto a few large pictures with an index of frames
+# (im/atlas/SET.index and SET-N.png), made from the pictures the manifest lists once all are drawn.
+# The game draws from the pages; the sheets stay beside them, the source the pages are made from.
+function(qb_pack_atlases)
+  set(stamp ${QB_GAME_DIR}/im/atlas/.packed)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND artgen --atlas ${QB_GAME_DIR}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS artgen ${QB_PICTURE_MANIFEST}
+    COMMENT "Packing the pictures into atlas pages" VERBATIM)
+  add_custom_target(qb_atlas DEPENDS ${stamp})
+  add_dependencies(qb_atlas qb_picture_manifest)
+  add_dependencies(qb_content qb_atlas)
+endfunction()

@@ -86,7 +86,8 @@ GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), ca
     assets.textures = setup.drawing;
     assets.loadFallbackOrExit();
     assets.loadAssetSet("quillbarrow");
-    assets.loadAssetSet(TextureStore::MOON_SET);
+    // Only a hard run shows the moon set: its pages load behind the intro (see draw and startRun).
+    assets.loadAssetSet(TextureStore::MOON_SET, true);
 
     starField = sf::VertexArray(sf::Quads);
     resetCamera();

@@ -11,6 +11,7 @@
 #include "platform/SaveData.h"
 #include "session/GameOverPanel.h"
 #include "session/Hud.h"
+#include "session/SpriteBatch.h"
 #include "session/Stage.h"
 #include "world/Session.h"
 #include "world/Thing.h"
@@ -172,6 +173,8 @@ public:
         sf::RenderTexture sceneTexture, layerTexture, silhouetteTexture;
         sf::Shader comboShader, comboFlashShader, opaqueLumaShader;
         sf::RenderStates comboStates, comboFlashStates, opaqueLumaStates, additiveStates;
+        // The world's objects go through these; they keep their vertex arrays from frame to frame.
+        SpriteBatch sceneBatch{sceneTexture}, layerBatch{layerTexture}, silhouetteBatch{silhouetteTexture};
     };
     std::unique_ptr<Canvas> canvas;
 
@@ -203,7 +206,8 @@ private:
     // The end-of-run experience: the run's score added at once, then the bar filling frame by frame.
     void awardRunXp();
     void stepXpBar(float dt);
-    void drawObjects(const sf::View& main, const std::array<sf::View, 4>& layers);
+    void drawObjects(const sf::View& main, const std::array<sf::View, 4>& layers, SpriteBatch& scene,
+                     SpriteBatch& layer, SpriteBatch& silhouette);
 
     float progressMirror = 0.f;
     // What objects last read of the mode, kept for the frames in which the rules thread has it.

@@ -73,6 +73,8 @@ sf::Vector2f hudSceneSize(const GameStuff& game)
 
 void GameStuff::startRun(bool hard)
 {
+    if (hard)
+        assets.finishLoading();  // long done behind the intro; a hard run must never wait for a picture
     if (audio)
         audio->clearAttached();
     state = SessionState::Starting;

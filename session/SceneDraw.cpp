@@ -1,7 +1,9 @@
 // The world's drawing: the sky with its parallax layers, the planet, the title props, every
 // object in list (kind) order with its layer, shader and extra rotation, the player on top, then
-// the HUD and the game-over panel.
+// the HUD and the game-over panel. Objects go through sprite batches: a run of objects on one
+// atlas page, one layer and one set of render states is one draw call.
 #include "session/GameStuff.h"
+#include "session/SpriteBatch.h"
 
 #include "waves/GameMode.h"
 #include "world/Effects.h"
@@ -25,6 +27,10 @@ const sf::RenderStates CUT_OUT(sf::BlendMode(sf::BlendMode::Zero, sf::BlendMode:
 
 void GameStuff::draw(bool windowFocused)
 {
+    // Pictures loading behind the screens go up a slice a frame; whatever this frame shows of the
+    // moon set is complete before it is drawn.
+    if (!assets.keepLoading() && hardMode && !assets.setReady(TextureStore::MOON_SET))
+        assets.finishLoading();
     const sf::View V = camera.view;
     std::array<sf::View, 4> layers = {V, V, V, V};
     if (state == SessionState::Playing && !camera.moving) {
@@ -65,11 +71,13 @@ void GameStuff::draw(bool windowFocused)
     canvas->sceneTexture.setView(V);
     canvas->sceneTexture.draw(planet.sprite);
 
-    if (state == SessionState::Idle)
-        for (Thing& prop : titleProps)
-            canvas->sceneTexture.draw(prop.sprite);
-
-    drawObjects(V, layers);
+    {
+        SpriteBatch& scene = canvas->sceneBatch;
+        if (state == SessionState::Idle)
+            for (Thing& prop : titleProps)
+                scene.add(prop.sprite, sf::RenderStates::Default);
+        drawObjects(V, layers, scene, canvas->layerBatch, canvas->silhouetteBatch);
+    }
 
     if (state == SessionState::Playing || state == SessionState::RunOver) {
         const HudSnapshot run = hudSnapshot();
@@ -85,32 +93,37 @@ void GameStuff::draw(bool windowFocused)
         panel->draw(canvas->sceneTexture, gameOverTimer, mode && mode->awardsXp, onlineAvailable());
 }
 
-void GameStuff::drawObjects(const sf::View& main, const std::array<sf::View, 4>& layers)
+void GameStuff::drawObjects(const sf::View& main, const std::array<sf::View, 4>& layers, SpriteBatch& scene,
+                            SpriteBatch& layer, SpriteBatch& silhouette)
 {
     const sf::View* current = &main;
     auto use = [&](const sf::View& view) {
         if (current != &view) {
+            scene.flush();
             canvas->sceneTexture.setView(view);
             current = &view;
         }
     };
+    const sf::RenderStates& plain = sf::RenderStates::Default;
     for (const auto& entry : objects) {
         Thing& object = *entry;
         switch (object.kind) {
         case kind::Moon:
             use(layers[LayerC]);
-            canvas->sceneTexture.draw(object.sprite);
+            scene.add(object.sprite, plain);
             break;
         case kind::CloudBig:
             use(layers[LayerA]);
-            canvas->sceneTexture.draw(object.sprite);
+            scene.add(object.sprite, plain);
             break;
         case kind::CloudSmall:
             use(layers[LayerB]);
-            canvas->sceneTexture.draw(object.sprite);
+            scene.add(object.sprite, plain);
             break;
         case kind::Trail: {
+            // Each piece has uniforms of its own: a draw of its own.
             use(main);
+            scene.flush();
             const auto& trail = static_cast<const FXTrail&>(object);
             canvas->comboFlashShader.setUniform("time", trail.runTime);
             canvas->comboFlashShader.setUniform("combo", trail.combo);
@@ -119,32 +132,35 @@ void GameStuff::drawObjects(const sf::View& main, const std::array<sf::View, 4>&
         }
         case kind::BossStem:
             if (created(canvas->silhouetteTexture))
-                canvas->silhouetteTexture.draw(object.sprite, canvas->additiveStates);
+                silhouette.add(object.sprite, canvas->additiveStates);
             break;
         case kind::Fume:
             if (created(canvas->layerTexture))
-                drawTurned(canvas->layerTexture, object.sprite, object.drawRotation(), canvas->opaqueLumaStates);
+                layer.add(object.sprite, canvas->opaqueLumaStates, object.drawRotation());
             break;
         case kind::BossVineHead:
             // The spear is what hurts: keep it in front of the stems it lays.
             use(main);
-            drawTurned(canvas->sceneTexture, object.sprite, object.drawRotation(), sf::RenderStates::Default);
+            scene.add(object.sprite, plain, object.drawRotation());
             if (created(canvas->silhouetteTexture))
-                drawTurned(canvas->silhouetteTexture, object.sprite, object.drawRotation(), CUT_OUT);
+                silhouette.add(object.sprite, CUT_OUT, object.drawRotation());
             break;
         case kind::Hidden:
             break;
         case kind::ComboBanner:
             use(main);
-            drawTurned(canvas->sceneTexture, object.sprite, 180.f, canvas->comboStates, true);
+            scene.add(object.sprite, canvas->comboStates, 180.f, true);
             break;
         default:
             use(main);
             for (Thing* child : object.children())
-                drawTurned(canvas->sceneTexture, child->sprite, child->drawRotation(), sf::RenderStates::Default);
-            drawTurned(canvas->sceneTexture, object.sprite, object.drawRotation(), sf::RenderStates::Default);
+                scene.add(child->sprite, plain, child->drawRotation());
+            scene.add(object.sprite, plain, object.drawRotation());
             break;
         }
     }
     use(main);
+    scene.flush();
+    layer.flush();
+    silhouette.flush();
 }

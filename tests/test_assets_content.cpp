@@ -180,7 +180,7 @@ TEST_F(ShippedContent, FrameSizesThatDecideHitShapes)
         SCOPED_TRACE(c.name);
         const Animation* record = store->find(c.name, false);
         for (const AnimationFrame& frame : record->frames)
-            EXPECT_EQ(frame.texture->getSize(), sf::Vector2u(c.width, c.height));
+            EXPECT_EQ(frame.size, sf::Vector2u(c.width, c.height));
     }
 }
 
@@ -202,7 +202,7 @@ TEST_F(ShippedContent, EveryWorldSheetKeepsItsFrameSize)
         const auto found = anims.find(name);
         ASSERT_NE(found, anims.end());
         for (const AnimationFrame& frame : found->second.frames) {
-            const sf::Vector2u got = frame.texture->getSize();
+            const sf::Vector2u got = frame.size;
             EXPECT_EQ(std::to_string(got.x) + "x" + std::to_string(got.y), size);
         }
         ++checked;

@@ -126,7 +126,9 @@ void Thing::showFrame(const Animation& animation)
     // The frame's own size, which a session without a window knows too (it has no textures).
     if (shown.texture)
         sprite.setTexture(*shown.texture);
-    sprite.setTextureRect(sf::IntRect(0, 0, static_cast<int>(shown.size.x), static_cast<int>(shown.size.y)));
+    // The frame's place on its texture (an atlas page), at the frame's own size.
+    sprite.setTextureRect(sf::IntRect(shown.area.left, shown.area.top, static_cast<int>(shown.size.x),
+                                      static_cast<int>(shown.size.y)));
     sprite.setOrigin(static_cast<float>(shown.size.x) / 2.f, static_cast<float>(shown.size.y) / 2.f);
 }
 

@@ -3,10 +3,12 @@
 // table of docs/content.md, and scales the icon drawings into the desktop's application icons.
 #include "assets/VariantName.h"
 #include "tools/artgen/ArtSource.h"
+#include "tools/artgen/Atlas.h"
 #include "tools/artgen/ContactSheet.h"
 #include "tools/artgen/FrameBuilder.h"
 #include "tools/artgen/Palette.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,7 +29,8 @@ const char* const USAGE =
     "usage: artgen --palette FILE (--out GAME_DIR [--list FILE] |\n"
     "              --contact-sheet OUT.png [--moon] [--only TEXT[,TEXT...]] [--kinds] [--gray] |\n"
     "              --table DOC.md |\n"
-    "              --icons DIR --icon-name NAME) SOURCE...\n";
+    "              --icons DIR --icon-name NAME) SOURCE...\n"
+    "       artgen --atlas GAME_DIR [--page-size N]\n";
 
 // The sizes of the desktop's application icons (the hicolor theme's usual set).
 const int ICON_SIZES[] = {16, 32, 48, 64, 128, 256};
@@ -181,6 +184,19 @@ bool writeIcons(const fs::path& dir, const std::string& name, const std::vector<
 
 int main(int argc, char** argv)
 {
+    // Atlas pages are made from the pictures already written, after every generator ran.
+    if (argc >= 3 && std::strcmp(argv[1], "--atlas") == 0) {
+        int pageSize = ATLAS_PAGE_SIZE;
+        if (argc == 5 && std::strcmp(argv[3], "--page-size") == 0)
+            pageSize = std::atoi(argv[4]);
+        else if (argc != 3)
+            pageSize = 0;
+        if (pageSize <= 0) {
+            std::cerr << USAGE;
+            return 2;
+        }
+        return packAtlases(argv[2], pageSize) ? 0 : 1;
+    }
     std::string palettePath, outDir, listPath, contactPath, tablePath, only, iconDir, iconName;
     bool moonCopies = false, kinds = false, gray = false;
     std::vector<std::string> sources;
