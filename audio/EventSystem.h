@@ -7,6 +7,7 @@
 #include "audio/BankFormat.h"
 #include "audio/Mixer.h"
 #include "audio/Sample.h"
+#include "audio/Stream.h"
 
 #include <SFML/System/Clock.hpp>
 
@@ -147,6 +148,7 @@ private:
     bool deviceRunning = false;
     std::unique_ptr<Mixer> mix;
     std::unique_ptr<OutputStream> stream;
+    std::unique_ptr<Streamer> streamer;   // none when nothing is heard: voices then only keep time
     SampleStore sampleStore;
     std::map<std::string, std::unique_ptr<EventDescription>> events;
     std::map<std::string, float> buses;
