@@ -40,16 +40,26 @@ float largestStep(const std::vector<float>& out, size_t from, size_t to)
 
 }  // namespace
 
-TEST(StreamedVoice, PlaysFrameForFrameAsTheWholeSampleThroughLoopsAndALateDecoder)
-{
+// One 5 s stem, streamed and whole.
+class StreamedVoice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeStem(path, 5.f);
+        streamed = store.get(path, "test");
+        whole = store.get(path, "test", false);
+        ASSERT_TRUE(streamed && whole);
+    }
     ScratchFolder scratch{"quill_stream_test"};
     const std::string path = (scratch.path / "stem.ogg").string();
-    writeStem(path, 5.f);
     audio::SampleStore store;
-    const auto streamed = store.get(path, "test");
-    const auto whole = store.get(path, "test", false);
-    ASSERT_TRUE(streamed && streamed->streamed());
-    ASSERT_TRUE(whole && !whole->streamed());
+    std::shared_ptr<const audio::Sample> streamed, whole;
+};
+
+TEST_F(StreamedVoice, PlaysFrameForFrameAsTheWholeSampleThroughLoopsAndALateDecoder)
+{
+    ASSERT_TRUE(streamed->streamed());
+    ASSERT_FALSE(whole->streamed());
     EXPECT_EQ(streamed->frames, whole->frames);
     EXPECT_EQ(streamed->heldFrames(), static_cast<size_t>(audio::SampleStore::STREAM_HEAD_SECONDS * audio::SAMPLE_RATE));
 
@@ -79,6 +89,21 @@ TEST(StreamedVoice, PlaysFrameForFrameAsTheWholeSampleThroughLoopsAndALateDecode
     }
     EXPECT_EQ(residualInStep, 0.f);   // in step before the stall, after it, and across both loops
     EXPECT_GT(residualWhileDry, 0.2f);  // the stream ran dry during the stall and played silence
+}
+
+// In the game nobody decodes on the spot: the stream thread alone must fill a new ring, two
+// seconds ahead of a voice that has not even started, with the sample's own frames.
+TEST_F(StreamedVoice, TheStreamThreadFillsANewRingAheadOfItsVoice)
+{
+    audio::Streamer streamer;
+    const auto ring = streamer.open(streamed, true);
+    const uint64_t farthest = audio::StreamRing::CAPACITY_FRAMES - 1;
+    ASSERT_TRUE(waitFor([&] { return ring->frame(farthest, false) != nullptr; }));
+    for (uint64_t index : {uint64_t{streamed->heldFrames()}, farthest}) {
+        const int16_t* frame = ring->frame(index, false);
+        EXPECT_EQ(frame[0], whole->data[2 * index]) << index;
+        EXPECT_EQ(frame[1], whole->data[2 * index + 1]) << index;
+    }
 }
 
 class Stems : public ::testing::Test {
