@@ -118,8 +118,8 @@ void EventInstance::startLayer(size_t i, uint64_t atFrame)
     c.generation = s.generation;
     c.atFrame = atFrame;
     c.start.sample = sample;
-    if (sample->streamed() && desc.system.streamer)
-        c.start.stream = desc.system.streamer->open(sample, def.loop);
+    if (sample->streamed())
+        c.start.stream = desc.system.openStream(sample, def.loop);
     c.start.loop = def.loop;
     if (def.sustainStart >= 0.f && !layer.cueGiven) {
         c.start.sustainStart = static_cast<int64_t>(secondsToFrames(def.sustainStart));
@@ -423,7 +423,7 @@ Result System::initialize(int maxChannels, OutputMode mode)
         else
             std::cerr << "sound: no audio device; the game runs silent\n";
     }
-    if (deviceRunning || mode == OutputMode::Manual)
+    if (deviceRunning)
         streamer = std::make_unique<Streamer>();
     return RESULT_OK;
 }
@@ -540,6 +540,16 @@ int System::allocateVoice(EventInstance* owner, size_t layer, int priority, floa
     s.serial = nextSerial++;
     s.level = level;
     return chosen;
+}
+
+std::shared_ptr<StreamRing> System::openStream(std::shared_ptr<const Sample> sample, bool loop)
+{
+    if (streamer)
+        return streamer->open(std::move(sample), loop);
+    // Offline, whoever renders decodes as it goes; silent, voices only keep time and read nothing.
+    if (outputMode == OutputMode::Manual)
+        return std::make_shared<StreamRing>(std::move(sample), loop);
+    return nullptr;
 }
 
 void System::flush()
