@@ -58,8 +58,10 @@ void EventDescription::loadSampleData()
     if (samplesLoaded)
         return;
     samplesLoaded = true;
+    // A layer that wraps round a sustain region jumps back in its sample: it is held whole.
     for (const auto& layer : def.layers)
-        samples.push_back(layer.sample.empty() ? nullptr : system.sampleStore.get(layer.sample, def.path));
+        samples.push_back(layer.sample.empty() ? nullptr
+                                               : system.sampleStore.get(layer.sample, def.path, layer.sustainStart < 0.f));
 }
 
 Result EventDescription::createInstance(EventInstance** instance)
@@ -116,6 +118,8 @@ void EventInstance::startLayer(size_t i, uint64_t atFrame)
     c.generation = s.generation;
     c.atFrame = atFrame;
     c.start.sample = sample;
+    if (sample->streamed())
+        c.start.stream = desc.system.openStream(sample, def.loop);
     c.start.loop = def.loop;
     if (def.sustainStart >= 0.f && !layer.cueGiven) {
         c.start.sustainStart = static_cast<int64_t>(secondsToFrames(def.sustainStart));
@@ -402,6 +406,7 @@ Result System::initialize(int maxChannels, OutputMode mode)
         return RESULT_INVALID_PARAM;
     outputMode = mode;
     initialized = true;
+    mix->setDecodeLateStreams(mode == OutputMode::Manual);
     wallClock.restart();
     if (mode == OutputMode::Device) {
         // Building the stream opens the process's audio device; without one OpenAL has no
@@ -418,6 +423,8 @@ Result System::initialize(int maxChannels, OutputMode mode)
         else
             std::cerr << "sound: no audio device; the game runs silent\n";
     }
+    if (deviceRunning)
+        streamer = std::make_unique<Streamer>();
     return RESULT_OK;
 }
 
@@ -535,6 +542,16 @@ int System::allocateVoice(EventInstance* owner, size_t layer, int priority, floa
     return chosen;
 }
 
+std::shared_ptr<StreamRing> System::openStream(std::shared_ptr<const Sample> sample, bool loop)
+{
+    if (streamer)
+        return streamer->open(std::move(sample), loop);
+    // Offline, whoever renders decodes as it goes; silent, voices only keep time and read nothing.
+    if (outputMode == OutputMode::Manual)
+        return std::make_shared<StreamRing>(std::move(sample), loop);
+    return nullptr;
+}
+
 void System::flush()
 {
     mix->post(commands);
@@ -608,6 +625,7 @@ void System::render(float* out, size_t frames)
 Result System::release()
 {
     stream.reset();  // the streaming thread stops before the voices it reads go
+    streamer.reset();
     deviceRunning = false;
     for (auto& s : slots)
         s.owner = nullptr;

@@ -7,6 +7,7 @@
 #include "audio/BankFormat.h"
 #include "audio/Mixer.h"
 #include "audio/Sample.h"
+#include "audio/Stream.h"
 
 #include <SFML/System/Clock.hpp>
 
@@ -137,6 +138,8 @@ private:
     void freeSlot(int slot);
     void reclaimFinished();
     void queue(const VoiceCommand& command) { commands.push_back(command); }
+    // The ring a streamed layer plays from, or null when nothing will ever read it.
+    std::shared_ptr<StreamRing> openStream(std::shared_ptr<const Sample> sample, bool loop);
     void flush();
     void publishTargets();
     float busVolume(const std::string& bus) const;
@@ -147,6 +150,7 @@ private:
     bool deviceRunning = false;
     std::unique_ptr<Mixer> mix;
     std::unique_ptr<OutputStream> stream;
+    std::unique_ptr<Streamer> streamer;   // only while a device plays
     SampleStore sampleStore;
     std::map<std::string, std::unique_ptr<EventDescription>> events;
     std::map<std::string, float> buses;

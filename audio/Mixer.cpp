@@ -18,7 +18,16 @@ constexpr float DUCK_MOST_DB = 6.f;
 constexpr float LEVEL_FALL = 0.9998f;          // per frame: the effects' level falls over ~0.1 s
 constexpr float DUCK_ATTACK = 0.005f;          // per frame: about 5 ms to duck
 constexpr float DUCK_RELEASE = 0.00015f;       // about 0.15 s to come back
+
+// Frame `index` of a streamed voice's playing: from the head while it lasts, then from its
+// ring. Null when the decoder has not reached it.
+const int16_t* streamedFrame(const Sample& sample, StreamRing* ring, uint64_t index, bool decodeIfLate)
+{
+    if (index < sample.heldFrames())
+        return sample.data.data() + index * sample.channels;
+    return ring ? ring->frame(index, decodeIfLate) : nullptr;
 }
+}  // namespace
 
 Mixer::Mixer()
 {
@@ -57,6 +66,7 @@ void Mixer::finish(Voice& voice)
 {
     voice.active = false;
     voice.params.sample.reset();
+    voice.params.stream.reset();  // the stream thread lets go of the ring in turn
 }
 
 void Mixer::apply(const VoiceCommand& c)
@@ -113,12 +123,20 @@ void Mixer::apply(const VoiceCommand& c)
 
 void Mixer::mixVoice(Voice& v, float* out, size_t frames)
 {
-    if (!out) {
+    if (!out)
         advanceSilently(v, frames);
-        return;
-    }
+    else if (v.params.sample->streamed())
+        mixFrames<true>(v, out, frames);
+    else
+        mixFrames<false>(v, out, frames);
+}
+
+template <bool Streamed>
+void Mixer::mixFrames(Voice& v, float* out, size_t frames)
+{
     const Sample& smp = *v.params.sample;
     const int16_t* data = smp.data.data();
+    StreamRing* ring = v.params.stream.get();
     const size_t length = smp.frames;
     const unsigned ch = smp.channels;
     const double rate = std::max(0.f, v.rate);
@@ -141,15 +159,29 @@ void Mixer::mixVoice(Voice& v, float* out, size_t frames)
             size_t b = a + 1;
             if (b >= length)
                 b = v.params.loop ? 0 : a;
-            float left, right;
-            if (ch == 1) {
-                left = right = (data[a] + (data[b] - data[a]) * frac) * INT16_SCALE;
+            const int16_t* fa;
+            const int16_t* fb;
+            if constexpr (Streamed) {
+                // The next pass of a loop begins where this one ends, in the stream's count.
+                const uint64_t passB = b < a ? v.passStart + length : v.passStart;
+                fa = streamedFrame(smp, ring, v.passStart + a, decodeLateStreams);
+                fb = streamedFrame(smp, ring, passB + b, decodeLateStreams);
             } else {
-                left = (data[a * 2] + (data[b * 2] - data[a * 2]) * frac) * INT16_SCALE;
-                right = (data[a * 2 + 1] + (data[b * 2 + 1] - data[a * 2 + 1]) * frac) * INT16_SCALE;
+                fa = data + a * ch;
+                fb = data + b * ch;
             }
-            out[i * 2] += left * v.gainL * v.fade;
-            out[i * 2 + 1] += right * v.gainR * v.fade;
+            // A streamed frame the decoder has not reached plays as silence; the voice keeps its place.
+            if (!Streamed || (fa && fb)) {
+                float left, right;
+                if (ch == 1) {
+                    left = right = (fa[0] + (fb[0] - fa[0]) * frac) * INT16_SCALE;
+                } else {
+                    left = (fa[0] + (fb[0] - fa[0]) * frac) * INT16_SCALE;
+                    right = (fa[1] + (fb[1] - fa[1]) * frac) * INT16_SCALE;
+                }
+                out[i * 2] += left * v.gainL * v.fade;
+                out[i * 2 + 1] += right * v.gainR * v.fade;
+            }
         }
         v.position += rate;
         if (sustain && susLen > 0.0 && v.position >= susEnd) {
@@ -159,9 +191,12 @@ void Mixer::mixVoice(Voice& v, float* out, size_t frames)
                 finish(v);
                 return;
             }
+            v.passStart += static_cast<uint64_t>(v.position / static_cast<double>(length)) * length;
             v.position = std::fmod(v.position, static_cast<double>(length));
         }
     }
+    if (ring)
+        ring->doneBefore(v.passStart + static_cast<uint64_t>(v.position));
 }
 
 void Mixer::advanceSilently(Voice& v, size_t frames)
@@ -183,11 +218,15 @@ void Mixer::advanceSilently(Voice& v, size_t frames)
     if (v.held && v.params.sustainStart >= 0 && susEnd > susStart && v.position >= susEnd)
         v.position = susStart + std::fmod(v.position - susStart, susEnd - susStart);
     else if (v.position >= length) {
-        if (!v.params.loop)
+        if (!v.params.loop) {
             finish(v);
-        else
-            v.position = std::fmod(v.position, length);
+            return;
+        }
+        v.passStart += static_cast<uint64_t>(v.position / length) * v.params.sample->frames;
+        v.position = std::fmod(v.position, length);
     }
+    if (v.params.stream)
+        v.params.stream->doneBefore(v.passStart + static_cast<uint64_t>(v.position));
 }
 
 void Mixer::render(float* out, size_t frames)

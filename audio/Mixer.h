@@ -5,6 +5,7 @@
 // publishes their status. One short lock guards the hand-over in each direction.
 #include "audio/AudioTypes.h"
 #include "audio/Sample.h"
+#include "audio/Stream.h"
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,7 @@ namespace audio {
 
 struct VoiceStart {
     std::shared_ptr<const Sample> sample;
+    std::shared_ptr<StreamRing> stream;  // a streamed sample's frames after its head
     bool loop = false;
     int64_t sustainStart = -1;  // frames; while held, playback wraps from sustainEnd to here
     int64_t sustainEnd = -1;
@@ -61,6 +63,9 @@ public:
     void setTargets(const std::array<VoiceTarget, MAX_VOICES>& targets);
     uint64_t readStatus(std::array<VoiceStatus, MAX_VOICES>& out);  // returns the output frame
     void setMasterGain(float gain);
+    // Offline rendering (tests, tools) decodes a stream that is behind on the spot; rendering
+    // for the speakers never waits and plays the missing frames as silence. Set before rendering.
+    void setDecodeLateStreams(bool onTheSpot) { decodeLateStreams = onTheSpot; }
 
     // Render side. `out` holds frames * 2 floats, or is null to advance time without output.
     void render(float* out, size_t frames);
@@ -77,10 +82,13 @@ private:
         float targetL = 0.f, targetR = 0.f, rate = 1.f;
         float fade = 1.f, fadeStep = 0.f;
         uint64_t startFrame = 0;
+        uint64_t passStart = 0;  // frames played before this pass of a loop (for its stream)
     };
 
     void apply(const VoiceCommand& command);
     void mixVoice(Voice& voice, float* out, size_t frames);
+    template <bool Streamed>
+    void mixFrames(Voice& voice, float* out, size_t frames);
     void advanceSilently(Voice& voice, size_t frames);
     void finish(Voice& voice);
 
@@ -102,6 +110,7 @@ private:
     float effectsLevel = 0.f;          // peak follower of everything that is not ducked
     float duckGain = 1.f;
     float limiterGain = 1.f;
+    bool decodeLateStreams = false;
 };
 
 }  // namespace audio

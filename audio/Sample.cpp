@@ -51,14 +51,18 @@ std::shared_ptr<Sample> makeSample(const int16_t* data, size_t sampleCount, unsi
     return sample;
 }
 
-std::shared_ptr<const Sample> SampleStore::get(const std::string& path, const std::string& forEvent)
+namespace {
+
+void sayCannotRead(const std::string& path, const std::string& forEvent)
 {
-    const auto found = samples.find(path);
-    if (found != samples.end())
-        return found->second;
-    std::shared_ptr<const Sample> result;
-    // The whole file is read in one go: SFML decodes from memory much faster than through its
-    // file stream, which reads two bytes at a time (loading the music: 0.62 s -> 0.36 s).
+    std::cerr << "sound: the sample " << path << " of " << forEvent
+              << " cannot be read; the event plays silence\n";
+}
+
+// The whole file decoded into memory. The file is read in one go: SFML decodes from memory much
+// faster than through its file stream, which reads a WAV two bytes at a time.
+std::shared_ptr<Sample> loadWhole(const std::string& path)
+{
     std::vector<char> bytes;
     std::ifstream in{path, std::ios::binary | std::ios::ate};
     if (in) {
@@ -66,29 +70,61 @@ std::shared_ptr<const Sample> SampleStore::get(const std::string& path, const st
         in.seekg(0);
         in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    if (!in) {
+    sf::InputSoundFile file;
+    std::vector<sf::Int16> data;
+    bool ok = false;
+    quietSfmlErrors([&] {
+        ok = in && !bytes.empty() && file.openFromMemory(bytes.data(), bytes.size()) && file.getChannelCount() > 0;
+        if (ok) {
+            data.resize(static_cast<size_t>(file.getSampleCount()));
+            ok = file.read(data.data(), data.size()) == data.size();
+        }
+    });
+    return ok ? makeSample(data.data(), data.size(), file.getChannelCount(), file.getSampleRate()) : nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<const Sample> SampleStore::get(const std::string& path, const std::string& forEvent, bool mayStream)
+{
+    const auto key = std::make_pair(path, mayStream);
+    const auto found = samples.find(key);
+    if (found != samples.end())
+        return found->second;
+    std::shared_ptr<Sample> result;
+    // The header alone tells the length; SFML's own complaints are silenced, ours is the one
+    // line that counts.
+    sf::InputSoundFile file;
+    bool opened = false;
+    quietSfmlErrors([&] { opened = file.openFromFile(path) && file.getChannelCount() > 0; });
+    if (!opened && !std::ifstream(path)) {
         std::cerr << "sound: the sample " << path << " of " << forEvent
                   << " is missing; the event plays silence\n";
+    } else if (!opened) {
+        sayCannotRead(path, forEvent);
     } else {
-        // Read straight from the file: the mixer needs the samples, not an OpenAL buffer.
-        // SFML's own complaints are silenced; ours is the one line that counts.
-        sf::InputSoundFile file;
-        std::vector<sf::Int16> data;
-        bool ok = false;
-        quietSfmlErrors([&] {
-            ok = !bytes.empty() && file.openFromMemory(bytes.data(), bytes.size()) && file.getChannelCount() > 0;
-            if (ok) {
-                data.resize(static_cast<size_t>(file.getSampleCount()));
-                ok = file.read(data.data(), data.size()) == data.size();
+        const unsigned channels = file.getChannelCount();
+        const size_t frames = static_cast<size_t>(file.getSampleCount() / channels);
+        const bool streamable = mayStream && channels <= OUTPUT_CHANNELS && file.getSampleRate() == SAMPLE_RATE &&
+                                frames > static_cast<size_t>(STREAM_ABOVE_SECONDS * SAMPLE_RATE);
+        if (streamable) {
+            // Only the head is decoded now; the stream thread reads the rest while it plays.
+            result = std::make_shared<Sample>();
+            result->channels = channels;
+            result->frames = frames;
+            result->streamFrom = path;
+            result->data.resize(static_cast<size_t>(STREAM_HEAD_SECONDS * SAMPLE_RATE) * channels);
+            if (file.read(result->data.data(), result->data.size()) != result->data.size()) {
+                result.reset();
+                sayCannotRead(path, forEvent);
             }
-        });
-        if (!ok)
-            std::cerr << "sound: the sample " << path << " of " << forEvent
-                      << " cannot be read; the event plays silence\n";
-        else
-            result = makeSample(data.data(), data.size(), file.getChannelCount(), file.getSampleRate());
+        } else {
+            result = loadWhole(path);
+            if (!result)
+                sayCannotRead(path, forEvent);
+        }
     }
-    samples[path] = result;  // remembered either way, so a bad file is reported once
+    samples[key] = result;  // remembered either way, so a bad file is reported once
     return result;
 }
 

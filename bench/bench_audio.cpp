@@ -50,7 +50,9 @@ void BM_FrameUpdate200Attached(benchmark::State& st)
 }
 BENCHMARK(BM_FrameUpdate200Attached)->Unit(benchmark::kMicrosecond);
 
-// Mixing one frame of output with the music and 48 busy voices (the stream thread's cost).
+// Mixing one frame of output with the music and 48 busy voices (the stream thread's cost). Offline,
+// the music's stems are decoded in the same call; in the game the stream thread decodes them
+// (BM_StreamOneSecondOfAStem).
 void BM_MixOneFrameFullVoices(benchmark::State& st)
 {
     Scene scene;
@@ -98,6 +100,29 @@ void BM_OneShotToFirstSample(benchmark::State& st)
     st.counters["latency_frames"] = shots ? latency / static_cast<double>(shots) : 0.0;
 }
 BENCHMARK(BM_OneShotToFirstSample)->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+// The stream thread's work for one second of one music stem: decoding it into the stem's ring.
+// A run layers seven stems, so the stream thread's share of a core is seven times this per second.
+void BM_StreamOneSecondOfAStem(benchmark::State& st)
+{
+    audio::SampleStore store;
+    const auto stem = store.get("sound/music/main_core.ogg", "bench");
+    if (!stem || !stem->streamed()) {
+        st.SkipWithError("sound/music/main_core.ogg does not stream");
+        return;
+    }
+    audio::StreamRing ring(stem, true);
+    while (ring.fill()) {
+    }
+    uint64_t played = 0;
+    for (auto _ : st) {
+        played += audio::SAMPLE_RATE;
+        ring.doneBefore(played);
+        while (ring.fill()) {
+        }
+    }
+}
+BENCHMARK(BM_StreamOneSecondOfAStem)->Unit(benchmark::kMillisecond);
 
 // Loading the four banks and the music's samples, as at start-up.
 void BM_StartupWithMusic(benchmark::State& st)

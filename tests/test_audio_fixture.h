@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,27 @@ inline void writeTone(const std::string& path, float seconds, float freq, float 
     file.write(samples.data(), samples.size());
 }
 
+// Writes a stereo stem of `seconds` (a multiple of 5 s, so it loops seamlessly) in the format its
+// name gives (.ogg or .wav), multiplied by `sign`. Its tones have no period shorter than 5 s, so a
+// copy that slips by any number of frames no longer cancels the original.
+inline void writeStem(const std::string& path, float seconds, float sign = 1.f)
+{
+    const size_t frames = static_cast<size_t>(seconds * audio::SAMPLE_RATE);
+    std::vector<sf::Int16> samples(frames * 2);
+    auto tone = [](float freq, size_t i, float phase = 0.f) {
+        return std::sin(6.2831853f * freq * static_cast<float>(i) / audio::SAMPLE_RATE + phase);
+    };
+    for (size_t i = 0; i < frames; ++i) {
+        const float left = 0.3f * tone(441.2f, i) + 0.2f * tone(3001.4f, i);
+        const float right = 0.25f * tone(660.6f, i) + 0.15f * tone(3001.4f, i, 1.f);
+        samples[2 * i] = static_cast<sf::Int16>(sign * left * 32767.f);
+        samples[2 * i + 1] = static_cast<sf::Int16>(sign * right * 32767.f);
+    }
+    sf::OutputSoundFile file;
+    file.openFromFile(path, audio::SAMPLE_RATE, 2);
+    file.write(samples.data(), samples.size());
+}
+
 // A folder in the temp area holding the test bank (tests/data/audio/Test.bank) and its samples.
 struct TestBank {
     ScratchFolder scratch{"quill_audio_test"};
@@ -72,6 +94,28 @@ struct TestBank {
         writeTone(dir + "/pad.wav", 1.0f, 330.f, 0.5f);
         writeTone(dir + "/tail.wav", 0.3f, 660.f, 0.5f);
         std::filesystem::copy_file(std::string(QB_TEST_DATA) + "/audio/Test.bank", bank,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+};
+
+// The stems' bank (tests/data/audio/Stems.bank): a 5 s stem, its inverse, and broken stems.
+struct StemBank {
+    static constexpr float SECONDS = 5.f;
+    ScratchFolder scratch{"quill_stem_test"};
+    const std::string dir = scratch.path.string();
+    const std::string bank = dir + "/Stems.bank";
+    StemBank()
+    {
+        writeStem(dir + "/stem.ogg", SECONDS);
+        writeStem(dir + "/anti.ogg", SECONDS, -1.f);
+        std::ofstream(dir + "/not_ogg.ogg") << "OggS, or so it says";
+        // The inverse with a stretch in its second half overwritten: the head and the first
+        // seconds decode, then the file fails under the stream.
+        std::string bytes = readFile(dir + "/anti.ogg");
+        for (size_t i = bytes.size() * 6 / 10; i < bytes.size() * 7 / 10; ++i)
+            bytes[i] = static_cast<char>(i * 31);
+        std::ofstream(dir + "/damaged.ogg", std::ios::binary) << bytes;
+        std::filesystem::copy_file(std::string(QB_TEST_DATA) + "/audio/Stems.bank", bank,
                                    std::filesystem::copy_options::overwrite_existing);
     }
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -58,6 +59,25 @@ TEST_F(SessionSound, ShippedBanksLoadWithEveryEvent)
         bool oneshot = false;
         d->isOneshot(&oneshot);
         EXPECT_EQ(oneshot, !looping.count(name)) << name;
+    }
+}
+
+// The music ships as Ogg Vorbis and streams: loading it decodes only each stem's first moments.
+TEST(ShippedMusic, EveryStemStreamsAndOnlyItsHeadIsDecodedAtLoad)
+{
+    audio::BankData music;
+    std::string error;
+    ASSERT_TRUE(audio::loadBank(SessionAudio::BANK_PATHS[3], music, error)) << error;
+    ASSERT_EQ(music.events.size(), 1u);
+    audio::SampleStore store;
+    constexpr size_t HEAD_BYTES = 100'000;  // half a second of stereo; a whole stem is 17 MB
+    for (const audio::LayerDef& layer : music.events[0].layers) {
+        SCOPED_TRACE(layer.sample);
+        EXPECT_EQ(std::filesystem::path(layer.sample).extension(), ".ogg");
+        const auto sample = store.get(layer.sample, music.events[0].path);
+        ASSERT_NE(sample, nullptr);
+        EXPECT_TRUE(sample->streamed());
+        EXPECT_LE(sample->data.size() * sizeof(int16_t), HEAD_BYTES);
     }
 }
 
