@@ -358,12 +358,15 @@ void PlaytestBot::look(const GameStuff& game, const Player& player, float dt)
         s.role = role;
         s.value = value;
         const float absolute = o->polar().first;
+        // The same address may hold a new object since the last frame: only the same object
+        // (by its serial) gives a velocity.
         auto found = tracks.find(o);
-        if (found != tracks.end() && found->second.frame + 1 == frameCount && dt > 0.f) {
+        if (found != tracks.end() && found->second.frame + 1 == frameCount && found->second.serial == o->serial &&
+            dt > 0.f) {
             s.angleVel = wrap180(absolute - found->second.angle) / dt;
             s.radialVel = (s.centre - found->second.centre) / dt;
         }
-        tracks[o] = Track{absolute, s.centre, frameCount};
+        tracks[o] = Track{absolute, s.centre, frameCount, o->serial};
         if (o->kind == kind::ProjectileH) {
             // A rolling shot runs out after a fixed roll, which a player soon learns.
             if (const auto* shot = dynamic_cast<const ProjectileH*>(o)) {

@@ -138,6 +138,7 @@ private:
         float angle = 0.f;
         float centre = 0.f;
         uint64_t frame = 0;
+        uint64_t serial = 0;  // of the object seen there
     };
     // One control plan: a direction held throughout, and when to press jump.
     struct Plan {
