@@ -464,15 +464,47 @@ void PlaytestBot::keepNear(const Player& player)
     const size_t n = nearby.size();
     stepAngle.resize(n * STEPS);
     stepCentre.resize(n * STEPS);
+    // Where a plan can have turned to by each step, for each direction held: never beyond its
+    // top speed, nor its starting speed knocked once (a hit's blink outlasts the look-ahead, so
+    // a plan takes one knock at most), and holding a direction it never runs the other way
+    // faster than it started. What lies round the planet outside that arc, farther than its
+    // reach, can't touch the plan at that step, nor can what is not there: each step's lists
+    // leave both out. The slack covers rounding; an arc near the far side keeps every object.
+    const float knocked = KNOCK_SPIN * player.angularVel;
+    const float slowest[DIRECTIONS] = {-TOP_FASTEST, -std::fabs(knocked), std::min(0.f, knocked)};
+    const float fastest[DIRECTIONS] = {std::max(0.f, knocked), std::fabs(knocked), TOP_FASTEST};
+    constexpr float BOUND_SLACK = 1.001f, ANGLE_SLACK = 0.01f, FAR_SIDE = 170.f;
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        stepCandidates[d].clear();
+        stepCandidatesEnd[d].resize(STEPS);
+    }
     float t = 0.f;
     for (int k = 0; k < STEPS; ++k) {
         t += k < FINE_STEPS ? STEP : COARSE_STEP;
+        float from[DIRECTIONS], to[DIRECTIONS];
+        bool everywhere[DIRECTIONS];
+        for (int d = 0; d < DIRECTIONS; ++d) {
+            from[d] = slowest[d] * t * BOUND_SLACK - ANGLE_SLACK;
+            to[d] = fastest[d] * t * BOUND_SLACK + ANGLE_SLACK;
+            everywhere[d] = from[d] <= -FAR_SIDE || to[d] >= FAR_SIDE;
+        }
         for (size_t j = 0; j < n; ++j) {
             const Seen& o = seen[nearby[j]];
             const bool there = t >= o.from && t <= o.until;
-            stepAngle[k * n + j] = wrapNear(o.angle + o.angleVel * t);
+            const float at = wrapNear(o.angle + o.angleVel * t);
+            stepAngle[k * n + j] = at;
             stepCentre[k * n + j] = there ? o.centre + o.radialVel * t : ABSENT;
+            if (!there)
+                continue;
+            // Within reach of the arc, either way round the planet.
+            const float reach = reachAngle[j] + ANGLE_SLACK;
+            for (int d = 0; d < DIRECTIONS; ++d)
+                if (everywhere[d] || (at >= from[d] - reach && at <= to[d] + reach) ||
+                    at - 360.f >= from[d] - reach || at + 360.f <= to[d] + reach)
+                    stepCandidates[d].push_back(static_cast<uint32_t>(j));
         }
+        for (int d = 0; d < DIRECTIONS; ++d)
+            stepCandidatesEnd[d][k] = static_cast<uint32_t>(stepCandidates[d].size());
     }
 }
 
@@ -510,6 +542,8 @@ float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& pla
     const Seen* goalSeen = goal >= 0 ? &seen[goal] : nullptr;
     const float goalAngle = goalSeen ? goalSeen->angle + goalShift : 0.f;
     float closest = std::fabs(goalAngle);
+    const std::vector<uint32_t>& candidates = stepCandidates[plan.horizontal + 1];
+    const std::vector<uint32_t>& ends = stepCandidatesEnd[plan.horizontal + 1];
     float t = 0.f;
     for (int k = 0; k < STEPS; ++k) {
         // Presses, at the start of a step.
@@ -581,7 +615,8 @@ float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& pla
         const float weight = 1.f - LATE_DISCOUNT * t / HORIZON;
         const float* angles = stepAngle.data() + k * n;
         const float* centres = stepCentre.data() + k * n;
-        for (size_t j = 0; j < n; ++j) {
+        for (uint32_t c = k > 0 ? ends[k - 1] : 0; c < ends[k]; ++c) {
+            const uint32_t j = candidates[c];
             const float centre = centres[j];
             if (t < activeFrom[j] || std::fabs(radius - centre) > reachRadius[j])
                 continue;
