@@ -31,6 +31,9 @@ inline sf::ContextSettings contextSettings()
 // Whether an X display can be opened; without one the window library would abort the process.
 // On false, `why` is the line to tell the player.
 bool available(std::string& why);
+// The screen's refresh rate in frames a second; 60 where the display doesn't say (a virtual one).
+constexpr unsigned DEFAULT_REFRESH_RATE = 60;
+unsigned refreshRate();
 // The window icon, loaded once at start-up and kept for re-creating the window.
 sf::Image& windowIcon();
 // Shows one of the session's render textures on the window.
