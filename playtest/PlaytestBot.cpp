@@ -12,6 +12,7 @@
 #include "world/Projectiles.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -474,8 +475,9 @@ void PlaytestBot::keepNear(const Player& player)
     const float slowest[DIRECTIONS] = {-TOP_FASTEST, -std::fabs(knocked), std::min(0.f, knocked)};
     const float fastest[DIRECTIONS] = {std::max(0.f, knocked), std::fabs(knocked), TOP_FASTEST};
     constexpr float BOUND_SLACK = 1.001f, ANGLE_SLACK = 0.01f, FAR_SIDE = 170.f;
+    uint32_t listed[DIRECTIONS] = {};
     for (int d = 0; d < DIRECTIONS; ++d) {
-        stepCandidates[d].clear();
+        stepCandidates[d].resize(n * STEPS);
         stepCandidatesEnd[d].resize(STEPS);
     }
     float t = 0.f;
@@ -494,17 +496,18 @@ void PlaytestBot::keepNear(const Player& player)
             const float at = wrapNear(o.angle + o.angleVel * t);
             stepAngle[k * n + j] = at;
             stepCentre[k * n + j] = there ? o.centre + o.radialVel * t : ABSENT;
-            if (!there)
-                continue;
-            // Within reach of the arc, either way round the planet.
+            // Within reach of the arc, or of it the other way round the planet. Appended without
+            // a branch: the slot is written either way and counted only when it is in.
             const float reach = reachAngle[j] + ANGLE_SLACK;
-            for (int d = 0; d < DIRECTIONS; ++d)
-                if (everywhere[d] || (at >= from[d] - reach && at <= to[d] + reach) ||
-                    at - 360.f >= from[d] - reach || at + 360.f <= to[d] + reach)
-                    stepCandidates[d].push_back(static_cast<uint32_t>(j));
+            for (int d = 0; d < DIRECTIONS; ++d) {
+                const bool within = everywhere[d] | ((at + reach >= from[d]) & (at - reach <= to[d])) |
+                                    (at - 360.f + reach >= from[d]) | (at + 360.f - reach <= to[d]);
+                stepCandidates[d][listed[d]] = static_cast<uint32_t>(j);
+                listed[d] += there & within;
+            }
         }
         for (int d = 0; d < DIRECTIONS; ++d)
-            stepCandidatesEnd[d][k] = static_cast<uint32_t>(stepCandidates[d].size());
+            stepCandidatesEnd[d][k] = listed[d];
     }
 }
 
@@ -519,33 +522,57 @@ void PlaytestBot::updatePatience(const GameStuff& game, float dt)
     lastKills = kills;
 }
 
-float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& plan, const Costs& costs, int goal) const
+PlaytestBot::PlanRun PlaytestBot::beginPlan(const Player& player, const Plan& plan, int goal) const
 {
-    float angle = 0.f, radius = player.radius;
-    float speed = player.angularVel, radialSpeed = player.radialVel;
-    uint32_t state = player.moveState;
-    uint32_t combo = player.combo;
-    uint32_t health = player.health;
-    float blinkUntil = player.blinkTime;
-    float graceUntil = player.stompGrace;
-    bool canDouble = player.canDoubleJump;
-    bool pressPending = plan.pressAt >= 0.f;
-    bool doublePending = false;  // the planned press at the top of the first jump
-    bool hopNext = false;        // landed: press again
-    const auto doubleSpeed = [&] { return combo >= STRONG_COMBO ? DOUBLE_JUMP_SPEED_COMBO : DOUBLE_JUMP_SPEED; };
-
-    float score = 0.f;
-    const size_t n = nearby.size();
-    activeFrom = firstActive;
+    PlanRun run;
+    run.radius = player.radius;
+    run.speed = player.angularVel;
+    run.radialSpeed = player.radialVel;
+    run.state = player.moveState;
+    run.combo = player.combo;
+    run.health = player.health;
+    run.blinkUntil = player.blinkTime;
+    run.graceUntil = player.stompGrace;
+    run.canDouble = player.canDoubleJump;
+    run.pressPending = plan.pressAt >= 0.f;
+    run.activeFrom = firstActive;
     // The goal counts by the closest the plan comes to it, a little less the later: a plan that
     // runs past it is as good as one that stops on it (the next frame's plan stops).
+    const float goalAngle = goal >= 0 ? seen[goal].angle + goalShift : 0.f;
+    run.closest = std::fabs(goalAngle);
+    return run;
+}
+
+void PlaytestBot::playPlan(PlanRun& run, float ground, const Plan& plan, const Costs& costs, int goal, int untilStep,
+                           bool stopAfterLanding) const
+{
+    if (run.ended)
+        return;
+    // The run's state in locals while it plays, written back when it stops.
+    float angle = run.angle, radius = run.radius;
+    float speed = run.speed, radialSpeed = run.radialSpeed;
+    uint32_t state = run.state;
+    uint32_t combo = run.combo;
+    uint32_t health = run.health;
+    float blinkUntil = run.blinkUntil;
+    float graceUntil = run.graceUntil;
+    bool canDouble = run.canDouble;
+    bool pressPending = run.pressPending;
+    bool doublePending = run.doublePending;  // the planned press at the top of the first jump
+    bool hopNext = run.hopNext;              // landed: press again
+    float score = run.score;
+    float closest = run.closest;
+    float t = run.t;
+    std::vector<float>& activeFrom = run.activeFrom;
+    const auto doubleSpeed = [&] { return combo >= STRONG_COMBO ? DOUBLE_JUMP_SPEED_COMBO : DOUBLE_JUMP_SPEED; };
+
+    const size_t n = nearby.size();
     const Seen* goalSeen = goal >= 0 ? &seen[goal] : nullptr;
     const float goalAngle = goalSeen ? goalSeen->angle + goalShift : 0.f;
-    float closest = std::fabs(goalAngle);
     const std::vector<uint32_t>& candidates = stepCandidates[plan.horizontal + 1];
     const std::vector<uint32_t>& ends = stepCandidatesEnd[plan.horizontal + 1];
-    float t = 0.f;
-    for (int k = 0; k < STEPS; ++k) {
+    int k = run.step;
+    for (; k < untilStep; ++k) {
         // Presses, at the start of a step.
         if (pressPending && t + 1e-4f >= plan.pressAt) {
             if (state == Player::Grounded) {
@@ -610,6 +637,8 @@ float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& pla
             hopNext = plan.hop;
             score -= LANDING_COST_PER_COMBO * static_cast<float>(combo);
             combo = 0;
+            if (run.landedAt < 0)
+                run.landedAt = k;
         }
 
         const float weight = 1.f - LATE_DISCOUNT * t / HORIZON;
@@ -649,7 +678,10 @@ float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& pla
             if (combo > SHIELD_COMBO) {
                 score -= costs.shielded * weight;
             } else if (health <= 1) {
-                return score - DEATH_COST;
+                run.ended = true;
+                run.score = score - DEATH_COST;
+                run.step = k + 1;
+                return;
             } else {
                 score -= (health >= FULL_HEALTH ? costs.healthy : costs.hurt) * weight;
                 --health;
@@ -665,8 +697,114 @@ float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& pla
             }
             speed *= KNOCK_SPIN;
         }
+        if (stopAfterLanding && run.landedAt == k) {
+            ++k;
+            break;
+        }
     }
-    return score - GOAL_WEIGHT * closest;
+    run.step = k;
+    run.t = t;
+    run.angle = angle;
+    run.radius = radius;
+    run.speed = speed;
+    run.radialSpeed = radialSpeed;
+    run.state = state;
+    run.combo = combo;
+    run.health = health;
+    run.blinkUntil = blinkUntil;
+    run.graceUntil = graceUntil;
+    run.canDouble = canDouble;
+    run.pressPending = pressPending;
+    run.doublePending = doublePending;
+    run.hopNext = hopNext;
+    run.score = score;
+    run.closest = closest;
+}
+
+float PlaytestBot::planScore(const PlanRun& run)
+{
+    return run.ended ? run.score : run.score - GOAL_WEIGHT * run.closest;
+}
+
+void PlaytestBot::scorePlans(float ground, const Player& player, const Plan* plans, size_t count, int horizontal,
+                             const Costs& costs, int goal, float* scores) const
+{
+    // The plans without a press now play alike for a while: with or without hops until the
+    // first landing, and with a later press until it comes. Those stretches are played once, and
+    // each plan goes on from where it parts from the one it follows; every step is the same
+    // arithmetic as playing it alone, so the scores are the very same numbers.
+    static_assert(PLAN_RUNS == 2 + std::size(PRESS_DELAYS) + 1, "a run to follow, one per parting and a scratch");
+    Plan hopping{horizontal, -1.f, false, true};
+    std::array<int, std::size(PRESS_DELAYS)> pressStep{};
+    for (size_t d = 0; d < std::size(PRESS_DELAYS); ++d) {
+        pressStep[d] = STEPS;
+        float t = 0.f;
+        for (int k = 0; k < STEPS && pressStep[d] == STEPS; ++k) {
+            if (t + 1e-4f >= PRESS_DELAYS[d])
+                pressStep[d] = k;
+            t += k < FINE_STEPS ? STEP : COARSE_STEP;
+        }
+    }
+    PlanRun& hops = planRuns[0];
+    hops = beginPlan(player, hopping, goal);
+    bool landed = false;
+    std::array<bool, std::size(PRESS_DELAYS)> reached{};
+    while (!hops.ended && hops.step < STEPS) {
+        int until = STEPS;
+        for (size_t d = 0; d < std::size(PRESS_DELAYS); ++d)
+            if (!reached[d] && hops.step < pressStep[d])
+                until = std::min(until, pressStep[d]);
+        playPlan(hops, ground, hopping, costs, goal, until, !landed);
+        if (!landed && hops.landedAt >= 0) {
+            landed = true;
+            planRuns[1] = hops;  // just after the first landing
+        }
+        for (size_t d = 0; d < std::size(PRESS_DELAYS); ++d)
+            if (!reached[d] && hops.step == pressStep[d] && !hops.ended) {
+                reached[d] = true;
+                planRuns[2 + d] = hops;  // at the start of the step of the press
+            }
+    }
+    for (size_t p = 0; p < count; ++p) {
+        Plan plan = plans[p];
+        plan.horizontal = horizontal;
+        if (plan.pressAt < 0.f && plan.hop) {
+            scores[p] = planScore(hops);
+            continue;
+        }
+        if (plan.pressAt < 0.f) {
+            // No hops: as the hopping plan until its first landing.
+            if (!landed) {
+                scores[p] = planScore(hops);
+                continue;
+            }
+            PlanRun& run = planRuns[PLAN_RUNS - 1];
+            run = planRuns[1];
+            run.hopNext = false;
+            playPlan(run, ground, plan, costs, goal, STEPS, false);
+            scores[p] = planScore(run);
+            continue;
+        }
+        const auto delay = std::find(std::begin(PRESS_DELAYS), std::end(PRESS_DELAYS), plan.pressAt);
+        if (plan.hop && delay != std::end(PRESS_DELAYS)) {
+            // A later press: as the hopping plan until the step of the press.
+            const size_t d = static_cast<size_t>(delay - std::begin(PRESS_DELAYS));
+            if (!reached[d]) {
+                scores[p] = planScore(hops);  // it ended before, as this one would
+                continue;
+            }
+            PlanRun& run = planRuns[PLAN_RUNS - 1];
+            run = planRuns[2 + d];
+            run.pressPending = true;
+            playPlan(run, ground, plan, costs, goal, STEPS, false);
+            scores[p] = planScore(run);
+            continue;
+        }
+        PlanRun& run = planRuns[PLAN_RUNS - 1];
+        run = beginPlan(player, plan, goal);
+        playPlan(run, ground, plan, costs, goal, STEPS, false);
+        scores[p] = planScore(run);
+    }
 }
 
 BotIntent PlaytestBot::decidePlay(const GameStuff& game, float dt)
@@ -725,11 +863,12 @@ BotIntent PlaytestBot::decidePlay(const GameStuff& game, float dt)
 
     const float ground = game.planetRadius();
     float best = -INFINITY;
-    for (int horizontal : {0, 1, -1})
+    float scores[std::size(plans)];
+    for (int horizontal : {0, 1, -1}) {
+        scorePlans(ground, *player, plans, count, horizontal, costs, goal, scores);
         for (size_t p = 0; p < count; ++p) {
-            Plan plan = plans[p];
-            plan.horizontal = horizontal;
-            float score = scorePlan(ground, *player, plan, costs, goal);
+            const Plan& plan = plans[p];
+            float score = scores[p];
             if (horizontal != 0 && horizontal == lastHorizontal)
                 score += KEEP_DIRECTION_BONUS;
             if (score > best) {
@@ -738,6 +877,7 @@ BotIntent PlaytestBot::decidePlay(const GameStuff& game, float dt)
                 intent.jump = plan.pressAt == 0.f;
             }
         }
+    }
     lastHorizontal = intent.horizontal;
     // Keep holding through a rise for the full height.
     if (state == Player::Rising && player->jumpHeld)
