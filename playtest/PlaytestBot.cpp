@@ -40,6 +40,18 @@ constexpr int STEPS = FINE_STEPS + COARSE_STEPS;
 constexpr float HORIZON = FINE_STEPS * STEP + COARSE_STEPS * COARSE_STEP;
 // Delayed first presses tried besides pressing now: the press that clears a shot is timed.
 constexpr float PRESS_DELAYS[] = {0.15f, 0.3f};
+// Steps share their lists of reachable objects in blocks, short at first, where the reachable arc
+// grows fastest relative to its size.
+constexpr int BLOCK_ENDS[] = {3, 6, 10, 15, 20, STEPS};
+constexpr auto BLOCK_OF_STEP = [] {
+    std::array<int, STEPS> of{};
+    for (int k = 0, b = 0; k < STEPS; ++k) {
+        if (k == BLOCK_ENDS[b])
+            ++b;
+        of[static_cast<size_t>(k)] = b;
+    }
+    return of;
+}();
 constexpr float ABSENT = 1e9f;  // the radius of an object that is not there at a step
 
 // The bot's model of the player's motion (the player's own numbers, kept here as the bot's
@@ -468,46 +480,53 @@ void PlaytestBot::keepNear(const Player& player)
     // Where a plan can have turned to by each step, for each direction held: never beyond its
     // top speed, nor its starting speed knocked once (a hit's blink outlasts the look-ahead, so
     // a plan takes one knock at most), and holding a direction it never runs the other way
-    // faster than it started. What lies round the planet outside that arc, farther than its
-    // reach, can't touch the plan at that step, nor can what is not there: each step's lists
-    // leave both out. The slack covers rounding; an arc near the far side keeps every object.
+    // faster than it started. The arc only grows with time, so the arc of a block's last step
+    // holds those of its other steps; what stays farther round than its reach from that arc
+    // all through the block, or is not there in it, can't touch the plan in the block, and the
+    // block's lists leave it out. The slack covers rounding; an object that may cross the far
+    // side of the planet, or an arc that nears it, keeps every object in.
     const float knocked = KNOCK_SPIN * player.angularVel;
     const float slowest[DIRECTIONS] = {-TOP_FASTEST, -std::fabs(knocked), std::min(0.f, knocked)};
     const float fastest[DIRECTIONS] = {std::max(0.f, knocked), std::fabs(knocked), TOP_FASTEST};
     constexpr float BOUND_SLACK = 1.001f, ANGLE_SLACK = 0.01f, FAR_SIDE = 170.f;
-    uint32_t listed[DIRECTIONS] = {};
-    for (int d = 0; d < DIRECTIONS; ++d) {
-        stepCandidates[d].resize(n * STEPS);
-        stepCandidatesEnd[d].resize(STEPS);
-    }
+    static_assert(std::size(BLOCK_ENDS) == BLOCKS, "one end per block");
+    float stepTime[STEPS];
     float t = 0.f;
     for (int k = 0; k < STEPS; ++k) {
         t += k < FINE_STEPS ? STEP : COARSE_STEP;
+        stepTime[k] = t;
+        for (size_t j = 0; j < n; ++j) {
+            const Seen& o = seen[nearby[j]];
+            const bool there = t >= o.from && t <= o.until;
+            stepAngle[k * n + j] = wrapNear(o.angle + o.angleVel * t);
+            stepCentre[k * n + j] = there ? o.centre + o.radialVel * t : ABSENT;
+        }
+    }
+    for (int d = 0; d < DIRECTIONS; ++d)
+        blockCandidates[d].clear();
+    for (int b = 0; b < BLOCKS; ++b) {
+        const float first = stepTime[b > 0 ? BLOCK_ENDS[b - 1] : 0], last = stepTime[BLOCK_ENDS[b] - 1];
         float from[DIRECTIONS], to[DIRECTIONS];
         bool everywhere[DIRECTIONS];
         for (int d = 0; d < DIRECTIONS; ++d) {
-            from[d] = slowest[d] * t * BOUND_SLACK - ANGLE_SLACK;
-            to[d] = fastest[d] * t * BOUND_SLACK + ANGLE_SLACK;
+            from[d] = slowest[d] * last * BOUND_SLACK - ANGLE_SLACK;
+            to[d] = fastest[d] * last * BOUND_SLACK + ANGLE_SLACK;
             everywhere[d] = from[d] <= -FAR_SIDE || to[d] >= FAR_SIDE;
         }
         for (size_t j = 0; j < n; ++j) {
             const Seen& o = seen[nearby[j]];
-            const bool there = t >= o.from && t <= o.until;
-            const float at = wrapNear(o.angle + o.angleVel * t);
-            stepAngle[k * n + j] = at;
-            stepCentre[k * n + j] = there ? o.centre + o.radialVel * t : ABSENT;
-            // Within reach of the arc, or of it the other way round the planet. Appended without
-            // a branch: the slot is written either way and counted only when it is in.
+            if (o.until < first || o.from > last)
+                continue;
             const float reach = reachAngle[j] + ANGLE_SLACK;
-            for (int d = 0; d < DIRECTIONS; ++d) {
-                const bool within = everywhere[d] | ((at + reach >= from[d]) & (at - reach <= to[d])) |
-                                    (at - 360.f + reach >= from[d]) | (at + 360.f - reach <= to[d]);
-                stepCandidates[d][listed[d]] = static_cast<uint32_t>(j);
-                listed[d] += there & within;
-            }
+            const float atFirst = o.angle + o.angleVel * first, atLast = o.angle + o.angleVel * last;
+            const float low = std::min(atFirst, atLast) - reach, high = std::max(atFirst, atLast) + reach;
+            const bool crosses = low < -180.f || high > 180.f;
+            for (int d = 0; d < DIRECTIONS; ++d)
+                if (everywhere[d] || crosses || (high >= from[d] && low <= to[d]))
+                    blockCandidates[d].push_back(static_cast<uint32_t>(j));
         }
         for (int d = 0; d < DIRECTIONS; ++d)
-            stepCandidatesEnd[d][k] = listed[d];
+            blockCandidatesEnd[d][static_cast<size_t>(b)] = static_cast<uint32_t>(blockCandidates[d].size());
     }
 }
 
@@ -569,8 +588,8 @@ void PlaytestBot::playPlan(PlanRun& run, float ground, const Plan& plan, const C
     const size_t n = nearby.size();
     const Seen* goalSeen = goal >= 0 ? &seen[goal] : nullptr;
     const float goalAngle = goalSeen ? goalSeen->angle + goalShift : 0.f;
-    const std::vector<uint32_t>& candidates = stepCandidates[plan.horizontal + 1];
-    const std::vector<uint32_t>& ends = stepCandidatesEnd[plan.horizontal + 1];
+    const std::vector<uint32_t>& candidates = blockCandidates[plan.horizontal + 1];
+    const auto& ends = blockCandidatesEnd[plan.horizontal + 1];
     int k = run.step;
     for (; k < untilStep; ++k) {
         // Presses, at the start of a step.
@@ -644,7 +663,8 @@ void PlaytestBot::playPlan(PlanRun& run, float ground, const Plan& plan, const C
         const float weight = 1.f - LATE_DISCOUNT * t / HORIZON;
         const float* angles = stepAngle.data() + k * n;
         const float* centres = stepCentre.data() + k * n;
-        for (uint32_t c = k > 0 ? ends[k - 1] : 0; c < ends[k]; ++c) {
+        const int block = BLOCK_OF_STEP[k];
+        for (uint32_t c = block > 0 ? ends[static_cast<size_t>(block - 1)] : 0; c < ends[static_cast<size_t>(block)]; ++c) {
             const uint32_t j = candidates[c];
             const float centre = centres[j];
             if (t < activeFrom[j] || std::fabs(radius - centre) > reachRadius[j])

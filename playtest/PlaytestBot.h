@@ -196,11 +196,12 @@ private:
     // not there), and its reaches.
     std::vector<uint32_t> nearby;  // indices into `seen`
     std::vector<float> stepAngle, stepCentre, reachAngle, reachRadius;
-    // Per direction held (index horizontal + 1) and step, the nearby objects a plan could touch
-    // then (indices into `nearby`, in order): those of step k end at stepCandidatesEnd[d][k] and
-    // start where step k - 1's end.
-    static constexpr int DIRECTIONS = 3;
-    std::vector<uint32_t> stepCandidates[DIRECTIONS], stepCandidatesEnd[DIRECTIONS];
+    // Per direction held (index horizontal + 1) and block of steps, the nearby objects a plan
+    // could touch then (indices into `nearby`, in order): those of block b end at
+    // blockCandidatesEnd[d][b] and start where block b - 1's end.
+    static constexpr int DIRECTIONS = 3, BLOCKS = 6;
+    std::vector<uint32_t> blockCandidates[DIRECTIONS];
+    std::array<uint32_t, BLOCKS> blockCandidatesEnd[DIRECTIONS];
     std::vector<int32_t> cloudOf;       // per nearby object: the nearby index of its dormant cloud, or -1
     std::vector<float> firstActive;     // per nearby object: 0, or never for a dormant cloud
     // The hopping plan, where the plan without hops parts from it, where each later press parts
