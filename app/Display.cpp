@@ -11,19 +11,9 @@
 
 namespace display {
 namespace {
-constexpr unsigned DEPTH_BITS = 1, STENCIL_BITS = 1, ANTIALIASING = 16;
-constexpr unsigned GL_MAJOR = 2, GL_MINOR = 0;
 constexpr unsigned BITS_PER_PIXEL = 32;
 constexpr int CONNECT_ATTEMPTS = 10;
 const sf::Time CONNECT_RETRY = sf::milliseconds(100);
-}
-
-sf::ContextSettings contextSettings()
-{
-    sf::ContextSettings settings(DEPTH_BITS, STENCIL_BITS, ANTIALIASING, GL_MAJOR, GL_MINOR);
-    settings.attributeFlags = sf::ContextSettings::Default;
-    settings.sRgbCapable = false;
-    return settings;
 }
 
 bool available(std::string& why)

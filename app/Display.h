@@ -18,10 +18,22 @@ constexpr sf::Uint32 WINDOWED_STYLE = sf::Style::Close;
 constexpr unsigned WINDOWED_WIDTH = 960;
 constexpr unsigned WINDOWED_HEIGHT = 540;
 
-sf::ContextSettings contextSettings();
+// Inline, so the launch benchmark's bare window (bench/floor) asks the driver for the same context.
+inline sf::ContextSettings contextSettings()
+{
+    constexpr unsigned DEPTH_BITS = 1, STENCIL_BITS = 1, ANTIALIASING = 16;
+    constexpr unsigned GL_MAJOR = 2, GL_MINOR = 0;
+    sf::ContextSettings settings(DEPTH_BITS, STENCIL_BITS, ANTIALIASING, GL_MAJOR, GL_MINOR);
+    settings.attributeFlags = sf::ContextSettings::Default;
+    settings.sRgbCapable = false;
+    return settings;
+}
 // Whether an X display can be opened; without one the window library would abort the process.
 // On false, `why` is the line to tell the player.
 bool available(std::string& why);
+// The screen's refresh rate in frames a second; 60 where the display doesn't say (a virtual one).
+constexpr unsigned DEFAULT_REFRESH_RATE = 60;
+unsigned refreshRate();
 // The window icon, loaded once at start-up and kept for re-creating the window.
 sf::Image& windowIcon();
 // Shows one of the session's render textures on the window.

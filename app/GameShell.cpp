@@ -64,7 +64,7 @@ bool GameShell::startUp()
     }
 
     display::createWindow(window, game->settings);
-    window.setVerticalSyncEnabled(game->options.verticalSync);
+    applyVerticalSync();
     if (!display::createSceneTexture(*game)) {
         std::cerr << display::SCENE_TEXTURE_FAILURE;
         online.shutdown();
@@ -143,9 +143,21 @@ void GameShell::showCursorOnMenus()
     }
 }
 
-void GameShell::windowRecreated()
+void GameShell::applyVerticalSync()
 {
     window.setVerticalSyncEnabled(game->options.verticalSync);
+    // A driver that can't wait for the screen (a virtual display, some drivers) would let the
+    // loop draw as fast as the processor allows, a core kept busy on a still title. So with
+    // vertical sync on, frames are also held to a little above the screen's rate, a bound real
+    // vertical sync never meets. Tool runs with a fixed frame time keep going flat out.
+    const bool capped = game->options.verticalSync && !options.fixedDt;
+    const unsigned rate = display::refreshRate();
+    window.setFramerateLimit(capped ? rate + (rate + REFRESH_HEADROOM - 1) / REFRESH_HEADROOM : 0);
+}
+
+void GameShell::windowRecreated()
+{
+    applyVerticalSync();
     window.setMouseCursorVisible(cursorShown);
     flow->options->showSettings();
 }
@@ -237,7 +249,7 @@ bool GameShell::frame(float dt)
         windowRecreated();
         break;
     case ScreenFlow::Request::ApplyVerticalSync:
-        window.setVerticalSyncEnabled(game->options.verticalSync);
+        applyVerticalSync();
         break;
     case ScreenFlow::Request::None:
         break;

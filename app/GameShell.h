@@ -21,6 +21,8 @@ class WaveMode;
 class GameShell {
 public:
     static constexpr float MAX_FRAME_TIME = 0.1f;  // a longer frame is simulated as this long
+    // With vertical sync on, frames are held to the screen's rate plus a twentieth of it at most.
+    static constexpr unsigned REFRESH_HEADROOM = 20;
 
     explicit GameShell(const CommandLine& options, const GameFolders& folders = {});
     ~GameShell();
@@ -67,6 +69,8 @@ public:
 private:
     void drawFrame();
     void showCursorOnMenus();
+    // The player's vertical sync, with a frame cap behind it for drivers that can't give it.
+    void applyVerticalSync();
     // After the window was made anew: its vertical sync, its cursor, the options' layout.
     void windowRecreated();
     void saveScreenshot();

@@ -1,5 +1,5 @@
 // Frame costs: start-up to the first presented frame, one frame of the empty world at 960x540
-// (update and draw apart), the session update with 500 and 2,000 objects, and the draw of a
+// (update and draw apart), the session update with 500, 2,000 and 8,000 objects, and the draw of a
 // crowded frame. Run from the game folder with a display: `cd build/game && xvfb-run -a ../quillbench`.
 // Saves and the online database go to a temporary folder, never to the game folder's save.
 #include "app/Display.h"
@@ -165,7 +165,7 @@ void BM_CrowdedUpdate(benchmark::State& state)
     }
     state.counters["objects"] = static_cast<double>(game.objects.size());
 }
-BENCHMARK(BM_CrowdedUpdate)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrowdedUpdate)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMicrosecond);
 
 void BM_CrowdedDraw(benchmark::State& state)
 {

@@ -12,6 +12,7 @@
 #include "world/Projectiles.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -39,6 +40,18 @@ constexpr int STEPS = FINE_STEPS + COARSE_STEPS;
 constexpr float HORIZON = FINE_STEPS * STEP + COARSE_STEPS * COARSE_STEP;
 // Delayed first presses tried besides pressing now: the press that clears a shot is timed.
 constexpr float PRESS_DELAYS[] = {0.15f, 0.3f};
+// Steps share their lists of reachable objects in blocks, short at first, where the reachable arc
+// grows fastest relative to its size.
+constexpr int BLOCK_ENDS[] = {3, 6, 10, 15, 20, STEPS};
+constexpr auto BLOCK_OF_STEP = [] {
+    std::array<int, STEPS> of{};
+    for (int k = 0, b = 0; k < STEPS; ++k) {
+        if (k == BLOCK_ENDS[b])
+            ++b;
+        of[static_cast<size_t>(k)] = b;
+    }
+    return of;
+}();
 constexpr float ABSENT = 1e9f;  // the radius of an object that is not there at a step
 
 // The bot's model of the player's motion (the player's own numbers, kept here as the bot's
@@ -358,12 +371,15 @@ void PlaytestBot::look(const GameStuff& game, const Player& player, float dt)
         s.role = role;
         s.value = value;
         const float absolute = o->polar().first;
+        // The same address may hold a new object since the last frame: only the same object
+        // (by its serial) gives a velocity.
         auto found = tracks.find(o);
-        if (found != tracks.end() && found->second.frame + 1 == frameCount && dt > 0.f) {
+        if (found != tracks.end() && found->second.frame + 1 == frameCount && found->second.serial == o->serial &&
+            dt > 0.f) {
             s.angleVel = wrap180(absolute - found->second.angle) / dt;
             s.radialVel = (s.centre - found->second.centre) / dt;
         }
-        tracks[o] = Track{absolute, s.centre, frameCount};
+        tracks[o] = Track{absolute, s.centre, frameCount, o->serial};
         if (o->kind == kind::ProjectileH) {
             // A rolling shot runs out after a fixed roll, which a player soon learns.
             if (const auto* shot = dynamic_cast<const ProjectileH*>(o)) {
@@ -461,15 +477,56 @@ void PlaytestBot::keepNear(const Player& player)
     const size_t n = nearby.size();
     stepAngle.resize(n * STEPS);
     stepCentre.resize(n * STEPS);
+    // Where a plan can have turned to by each step, for each direction held: never beyond its
+    // top speed, nor its starting speed knocked once (a hit's blink outlasts the look-ahead, so
+    // a plan takes one knock at most), and holding a direction it never runs the other way
+    // faster than it started. The arc only grows with time, so the arc of a block's last step
+    // holds those of its other steps; what stays farther round than its reach from that arc
+    // all through the block, or is not there in it, can't touch the plan in the block, and the
+    // block's lists leave it out. The slack covers rounding; an object that may cross the far
+    // side of the planet, or an arc that nears it, keeps every object in.
+    const float knocked = KNOCK_SPIN * player.angularVel;
+    const float slowest[DIRECTIONS] = {-TOP_FASTEST, -std::fabs(knocked), std::min(0.f, knocked)};
+    const float fastest[DIRECTIONS] = {std::max(0.f, knocked), std::fabs(knocked), TOP_FASTEST};
+    constexpr float BOUND_SLACK = 1.001f, ANGLE_SLACK = 0.01f, FAR_SIDE = 170.f;
+    static_assert(std::size(BLOCK_ENDS) == BLOCKS, "one end per block");
+    float stepTime[STEPS];
     float t = 0.f;
     for (int k = 0; k < STEPS; ++k) {
         t += k < FINE_STEPS ? STEP : COARSE_STEP;
+        stepTime[k] = t;
         for (size_t j = 0; j < n; ++j) {
             const Seen& o = seen[nearby[j]];
             const bool there = t >= o.from && t <= o.until;
             stepAngle[k * n + j] = wrapNear(o.angle + o.angleVel * t);
             stepCentre[k * n + j] = there ? o.centre + o.radialVel * t : ABSENT;
         }
+    }
+    for (int d = 0; d < DIRECTIONS; ++d)
+        blockCandidates[d].clear();
+    for (int b = 0; b < BLOCKS; ++b) {
+        const float first = stepTime[b > 0 ? BLOCK_ENDS[b - 1] : 0], last = stepTime[BLOCK_ENDS[b] - 1];
+        float from[DIRECTIONS], to[DIRECTIONS];
+        bool everywhere[DIRECTIONS];
+        for (int d = 0; d < DIRECTIONS; ++d) {
+            from[d] = slowest[d] * last * BOUND_SLACK - ANGLE_SLACK;
+            to[d] = fastest[d] * last * BOUND_SLACK + ANGLE_SLACK;
+            everywhere[d] = from[d] <= -FAR_SIDE || to[d] >= FAR_SIDE;
+        }
+        for (size_t j = 0; j < n; ++j) {
+            const Seen& o = seen[nearby[j]];
+            if (o.until < first || o.from > last)
+                continue;
+            const float reach = reachAngle[j] + ANGLE_SLACK;
+            const float atFirst = o.angle + o.angleVel * first, atLast = o.angle + o.angleVel * last;
+            const float low = std::min(atFirst, atLast) - reach, high = std::max(atFirst, atLast) + reach;
+            const bool crosses = low < -180.f || high > 180.f;
+            for (int d = 0; d < DIRECTIONS; ++d)
+                if (everywhere[d] || crosses || (high >= from[d] && low <= to[d]))
+                    blockCandidates[d].push_back(static_cast<uint32_t>(j));
+        }
+        for (int d = 0; d < DIRECTIONS; ++d)
+            blockCandidatesEnd[d][static_cast<size_t>(b)] = static_cast<uint32_t>(blockCandidates[d].size());
     }
 }
 
@@ -484,31 +541,57 @@ void PlaytestBot::updatePatience(const GameStuff& game, float dt)
     lastKills = kills;
 }
 
-float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& plan, const Costs& costs, int goal) const
+PlaytestBot::PlanRun PlaytestBot::beginPlan(const Player& player, const Plan& plan, int goal) const
 {
-    float angle = 0.f, radius = player.radius;
-    float speed = player.angularVel, radialSpeed = player.radialVel;
-    uint32_t state = player.moveState;
-    uint32_t combo = player.combo;
-    uint32_t health = player.health;
-    float blinkUntil = player.blinkTime;
-    float graceUntil = player.stompGrace;
-    bool canDouble = player.canDoubleJump;
-    bool pressPending = plan.pressAt >= 0.f;
-    bool doublePending = false;  // the planned press at the top of the first jump
-    bool hopNext = false;        // landed: press again
-    const auto doubleSpeed = [&] { return combo >= STRONG_COMBO ? DOUBLE_JUMP_SPEED_COMBO : DOUBLE_JUMP_SPEED; };
-
-    float score = 0.f;
-    const size_t n = nearby.size();
-    activeFrom = firstActive;
+    PlanRun run;
+    run.radius = player.radius;
+    run.speed = player.angularVel;
+    run.radialSpeed = player.radialVel;
+    run.state = player.moveState;
+    run.combo = player.combo;
+    run.health = player.health;
+    run.blinkUntil = player.blinkTime;
+    run.graceUntil = player.stompGrace;
+    run.canDouble = player.canDoubleJump;
+    run.pressPending = plan.pressAt >= 0.f;
+    run.activeFrom = firstActive;
     // The goal counts by the closest the plan comes to it, a little less the later: a plan that
     // runs past it is as good as one that stops on it (the next frame's plan stops).
+    const float goalAngle = goal >= 0 ? seen[goal].angle + goalShift : 0.f;
+    run.closest = std::fabs(goalAngle);
+    return run;
+}
+
+void PlaytestBot::playPlan(PlanRun& run, float ground, const Plan& plan, const Costs& costs, int goal, int untilStep,
+                           bool stopAfterLanding) const
+{
+    if (run.ended)
+        return;
+    // The run's state in locals while it plays, written back when it stops.
+    float angle = run.angle, radius = run.radius;
+    float speed = run.speed, radialSpeed = run.radialSpeed;
+    uint32_t state = run.state;
+    uint32_t combo = run.combo;
+    uint32_t health = run.health;
+    float blinkUntil = run.blinkUntil;
+    float graceUntil = run.graceUntil;
+    bool canDouble = run.canDouble;
+    bool pressPending = run.pressPending;
+    bool doublePending = run.doublePending;  // the planned press at the top of the first jump
+    bool hopNext = run.hopNext;              // landed: press again
+    float score = run.score;
+    float closest = run.closest;
+    float t = run.t;
+    std::vector<float>& activeFrom = run.activeFrom;
+    const auto doubleSpeed = [&] { return combo >= STRONG_COMBO ? DOUBLE_JUMP_SPEED_COMBO : DOUBLE_JUMP_SPEED; };
+
+    const size_t n = nearby.size();
     const Seen* goalSeen = goal >= 0 ? &seen[goal] : nullptr;
     const float goalAngle = goalSeen ? goalSeen->angle + goalShift : 0.f;
-    float closest = std::fabs(goalAngle);
-    float t = 0.f;
-    for (int k = 0; k < STEPS; ++k) {
+    const std::vector<uint32_t>& candidates = blockCandidates[plan.horizontal + 1];
+    const auto& ends = blockCandidatesEnd[plan.horizontal + 1];
+    int k = run.step;
+    for (; k < untilStep; ++k) {
         // Presses, at the start of a step.
         if (pressPending && t + 1e-4f >= plan.pressAt) {
             if (state == Player::Grounded) {
@@ -573,12 +656,16 @@ float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& pla
             hopNext = plan.hop;
             score -= LANDING_COST_PER_COMBO * static_cast<float>(combo);
             combo = 0;
+            if (run.landedAt < 0)
+                run.landedAt = k;
         }
 
         const float weight = 1.f - LATE_DISCOUNT * t / HORIZON;
         const float* angles = stepAngle.data() + k * n;
         const float* centres = stepCentre.data() + k * n;
-        for (size_t j = 0; j < n; ++j) {
+        const int block = BLOCK_OF_STEP[k];
+        for (uint32_t c = block > 0 ? ends[static_cast<size_t>(block - 1)] : 0; c < ends[static_cast<size_t>(block)]; ++c) {
+            const uint32_t j = candidates[c];
             const float centre = centres[j];
             if (t < activeFrom[j] || std::fabs(radius - centre) > reachRadius[j])
                 continue;
@@ -611,7 +698,10 @@ float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& pla
             if (combo > SHIELD_COMBO) {
                 score -= costs.shielded * weight;
             } else if (health <= 1) {
-                return score - DEATH_COST;
+                run.ended = true;
+                run.score = score - DEATH_COST;
+                run.step = k + 1;
+                return;
             } else {
                 score -= (health >= FULL_HEALTH ? costs.healthy : costs.hurt) * weight;
                 --health;
@@ -627,8 +717,114 @@ float PlaytestBot::scorePlan(float ground, const Player& player, const Plan& pla
             }
             speed *= KNOCK_SPIN;
         }
+        if (stopAfterLanding && run.landedAt == k) {
+            ++k;
+            break;
+        }
     }
-    return score - GOAL_WEIGHT * closest;
+    run.step = k;
+    run.t = t;
+    run.angle = angle;
+    run.radius = radius;
+    run.speed = speed;
+    run.radialSpeed = radialSpeed;
+    run.state = state;
+    run.combo = combo;
+    run.health = health;
+    run.blinkUntil = blinkUntil;
+    run.graceUntil = graceUntil;
+    run.canDouble = canDouble;
+    run.pressPending = pressPending;
+    run.doublePending = doublePending;
+    run.hopNext = hopNext;
+    run.score = score;
+    run.closest = closest;
+}
+
+float PlaytestBot::planScore(const PlanRun& run)
+{
+    return run.ended ? run.score : run.score - GOAL_WEIGHT * run.closest;
+}
+
+void PlaytestBot::scorePlans(float ground, const Player& player, const Plan* plans, size_t count, int horizontal,
+                             const Costs& costs, int goal, float* scores) const
+{
+    // The plans without a press now play alike for a while: with or without hops until the
+    // first landing, and with a later press until it comes. Those stretches are played once, and
+    // each plan goes on from where it parts from the one it follows; every step is the same
+    // arithmetic as playing it alone, so the scores are the very same numbers.
+    static_assert(PLAN_RUNS == 2 + std::size(PRESS_DELAYS) + 1, "a run to follow, one per parting and a scratch");
+    Plan hopping{horizontal, -1.f, false, true};
+    std::array<int, std::size(PRESS_DELAYS)> pressStep{};
+    for (size_t d = 0; d < std::size(PRESS_DELAYS); ++d) {
+        pressStep[d] = STEPS;
+        float t = 0.f;
+        for (int k = 0; k < STEPS && pressStep[d] == STEPS; ++k) {
+            if (t + 1e-4f >= PRESS_DELAYS[d])
+                pressStep[d] = k;
+            t += k < FINE_STEPS ? STEP : COARSE_STEP;
+        }
+    }
+    PlanRun& hops = planRuns[0];
+    hops = beginPlan(player, hopping, goal);
+    bool landed = false;
+    std::array<bool, std::size(PRESS_DELAYS)> reached{};
+    while (!hops.ended && hops.step < STEPS) {
+        int until = STEPS;
+        for (size_t d = 0; d < std::size(PRESS_DELAYS); ++d)
+            if (!reached[d] && hops.step < pressStep[d])
+                until = std::min(until, pressStep[d]);
+        playPlan(hops, ground, hopping, costs, goal, until, !landed);
+        if (!landed && hops.landedAt >= 0) {
+            landed = true;
+            planRuns[1] = hops;  // just after the first landing
+        }
+        for (size_t d = 0; d < std::size(PRESS_DELAYS); ++d)
+            if (!reached[d] && hops.step == pressStep[d] && !hops.ended) {
+                reached[d] = true;
+                planRuns[2 + d] = hops;  // at the start of the step of the press
+            }
+    }
+    for (size_t p = 0; p < count; ++p) {
+        Plan plan = plans[p];
+        plan.horizontal = horizontal;
+        if (plan.pressAt < 0.f && plan.hop) {
+            scores[p] = planScore(hops);
+            continue;
+        }
+        if (plan.pressAt < 0.f) {
+            // No hops: as the hopping plan until its first landing.
+            if (!landed) {
+                scores[p] = planScore(hops);
+                continue;
+            }
+            PlanRun& run = planRuns[PLAN_RUNS - 1];
+            run = planRuns[1];
+            run.hopNext = false;
+            playPlan(run, ground, plan, costs, goal, STEPS, false);
+            scores[p] = planScore(run);
+            continue;
+        }
+        const auto delay = std::find(std::begin(PRESS_DELAYS), std::end(PRESS_DELAYS), plan.pressAt);
+        if (plan.hop && delay != std::end(PRESS_DELAYS)) {
+            // A later press: as the hopping plan until the step of the press.
+            const size_t d = static_cast<size_t>(delay - std::begin(PRESS_DELAYS));
+            if (!reached[d]) {
+                scores[p] = planScore(hops);  // it ended before, as this one would
+                continue;
+            }
+            PlanRun& run = planRuns[PLAN_RUNS - 1];
+            run = planRuns[2 + d];
+            run.pressPending = true;
+            playPlan(run, ground, plan, costs, goal, STEPS, false);
+            scores[p] = planScore(run);
+            continue;
+        }
+        PlanRun& run = planRuns[PLAN_RUNS - 1];
+        run = beginPlan(player, plan, goal);
+        playPlan(run, ground, plan, costs, goal, STEPS, false);
+        scores[p] = planScore(run);
+    }
 }
 
 BotIntent PlaytestBot::decidePlay(const GameStuff& game, float dt)
@@ -687,11 +883,12 @@ BotIntent PlaytestBot::decidePlay(const GameStuff& game, float dt)
 
     const float ground = game.planetRadius();
     float best = -INFINITY;
-    for (int horizontal : {0, 1, -1})
+    float scores[std::size(plans)];
+    for (int horizontal : {0, 1, -1}) {
+        scorePlans(ground, *player, plans, count, horizontal, costs, goal, scores);
         for (size_t p = 0; p < count; ++p) {
-            Plan plan = plans[p];
-            plan.horizontal = horizontal;
-            float score = scorePlan(ground, *player, plan, costs, goal);
+            const Plan& plan = plans[p];
+            float score = scores[p];
             if (horizontal != 0 && horizontal == lastHorizontal)
                 score += KEEP_DIRECTION_BONUS;
             if (score > best) {
@@ -700,6 +897,7 @@ BotIntent PlaytestBot::decidePlay(const GameStuff& game, float dt)
                 intent.jump = plan.pressAt == 0.f;
             }
         }
+    }
     lastHorizontal = intent.horizontal;
     // Keep holding through a rise for the full height.
     if (state == Player::Rising && player->jumpHeld)

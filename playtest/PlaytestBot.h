@@ -24,6 +24,7 @@
 
 #include <SFML/Window/Keyboard.hpp>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -138,6 +139,7 @@ private:
         float angle = 0.f;
         float centre = 0.f;
         uint64_t frame = 0;
+        uint64_t serial = 0;  // of the object seen there
     };
     // One control plan: a direction held throughout, and when to press jump.
     struct Plan {
@@ -159,7 +161,29 @@ private:
     void actGameOver(GameStuff& game);
     void look(const GameStuff& game, const Player& player, float dt);
     void keepNear(const Player& player);
-    float scorePlan(float ground, const Player& player, const Plan& plan, const Costs& costs, int goal) const;
+    // A plan played forward step by step; it can stop at a step and go on later, or be copied
+    // to go on as another plan that has played alike so far.
+    struct PlanRun {
+        int step = 0;  // steps played
+        float t = 0.f;
+        float angle = 0.f, radius = 0.f, speed = 0.f, radialSpeed = 0.f;
+        uint32_t state = 0, combo = 0, health = 0;
+        float blinkUntil = 0.f, graceUntil = 0.f;
+        bool canDouble = false, pressPending = false, doublePending = false, hopNext = false;
+        bool ended = false;  // a deadly hit: the score is final
+        float score = 0.f;
+        float closest = 0.f;  // to the goal
+        int landedAt = -1;    // the step of the first landing
+        std::vector<float> activeFrom;  // per nearby object: from when it can be met (never once used)
+    };
+    PlanRun beginPlan(const Player& player, const Plan& plan, int goal) const;
+    // Plays steps up to `untilStep` (or to the end of the step of the first landing).
+    void playPlan(PlanRun& run, float ground, const Plan& plan, const Costs& costs, int goal, int untilStep,
+                  bool stopAfterLanding) const;
+    static float planScore(const PlanRun& run);
+    // The scores of `count` plans, all holding `horizontal`.
+    void scorePlans(float ground, const Player& player, const Plan* plans, size_t count, int horizontal,
+                    const Costs& costs, int goal, float* scores) const;
     int goalIndex(const Player& player) const;
     void updatePatience(const GameStuff& game, float dt);
 
@@ -172,9 +196,18 @@ private:
     // not there), and its reaches.
     std::vector<uint32_t> nearby;  // indices into `seen`
     std::vector<float> stepAngle, stepCentre, reachAngle, reachRadius;
+    // Per direction held (index horizontal + 1) and block of steps, the nearby objects a plan
+    // could touch then (indices into `nearby`, in order): those of block b end at
+    // blockCandidatesEnd[d][b] and start where block b - 1's end.
+    static constexpr int DIRECTIONS = 3, BLOCKS = 6;
+    std::vector<uint32_t> blockCandidates[DIRECTIONS];
+    std::array<uint32_t, BLOCKS> blockCandidatesEnd[DIRECTIONS];
     std::vector<int32_t> cloudOf;       // per nearby object: the nearby index of its dormant cloud, or -1
     std::vector<float> firstActive;     // per nearby object: 0, or never for a dormant cloud
-    mutable std::vector<float> activeFrom;  // per plan: from when it can be met (never once used)
+    // The hopping plan, where the plan without hops parts from it, where each later press parts
+    // from it, and the plan being played.
+    static constexpr size_t PLAN_RUNS = 5;
+    mutable std::array<PlanRun, PLAN_RUNS> planRuns;
     std::unordered_map<const Thing*, Track> tracks;
     // Seconds of play since the last kill while there was a plant to go for.
     float stalled = 0.f;

@@ -1,5 +1,6 @@
 #include "playtest/Simulation.h"
 
+#include "audio/SessionAudio.h"
 #include "menus/NullRenderTarget.h"
 #include "menus/ScreenFlow.h"
 #include "menus/TitleMenu.h"
@@ -230,6 +231,7 @@ bool Simulation::startUp()
     setup.online = online.get();
     setup.saveFolder = folder;
     setup.drawing = false;  // nothing is shown: no window, no GL context
+    setup.heard = false;    // nor heard: the sounds play silently in the simulated time
     game = std::make_unique<GameStuff>(setup);
     game->input.devices = bot.devices();
     // The bot can pick the hard mode on the title only once it is unlocked.
@@ -250,6 +252,12 @@ void Simulation::frame(float dt)
     bot.act(*game, flow->screen, flow->title.get(), dt);
     online->runCallbacks();
     flow->update(dt);  // the bot never asks for the fullscreen switch or to quit
+    // The sounds' time follows the game's, as it would with a player listening: one-shots end and
+    // fades finish in the frames they would take, however fast the simulation runs.
+    soundFrames += static_cast<double>(dt) * audio::SAMPLE_RATE;
+    const auto whole = static_cast<size_t>(soundFrames);
+    soundFrames -= static_cast<double>(whole);
+    game->audio->system()->render(nullptr, whole);
 }
 
 void Simulation::reportLeftovers(int index) const

@@ -73,6 +73,8 @@ public:
 
 private:
     void reportLeftovers(int index) const;
+
+    double soundFrames = 0.0;  // sound frames of simulated time not rendered yet
 };
 
 // Short names of the kinds that can deal a hit ("Scrub", "ProjectileH", ...); "none" for 0.

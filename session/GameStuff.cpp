@@ -80,7 +80,8 @@ GameStuff::GameStuff(const SessionSetup& setup) : settings(setup.saveFolder), ca
 
     mode = std::make_unique<GameMode>(this);
     snapshotMode();
-    audio = std::make_unique<SessionAudio>(state, settings.musicOn);
+    audio = std::make_unique<SessionAudio>(state, settings.musicOn,
+                                           setup.heard ? audio::OutputMode::Device : audio::OutputMode::Manual);
     audio->setVolumes(options.musicVolume, options.effectsVolume);
 
     assets.textures = setup.drawing;

@@ -40,6 +40,9 @@ struct SessionSetup {
     // False for a session without a window (the simulation, most tests): it reads its pictures
     // for their sizes only and makes no texture, shader or measured text, so it needs no display.
     bool drawing = true;
+    // False for a session nobody hears (the simulation): no sound device; its sounds' time moves
+    // only as far as the owner renders them (audio->system()->render), so they keep the game's time.
+    bool heard = true;
     // The window the player asked for on the command line, in place of the saved one.
     std::optional<sf::Vector2u> windowSize;
     bool fullscreen = false;

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -326,6 +327,29 @@ TEST_F(BotTest, KeysChangeOnlyWithActivityAndArriveThroughTheReader)
     // Same keys in the next frame: no event, as with a key simply held down.
     bot.act(game(), Screen::Game, nullptr, DT);
     EXPECT_FALSE(game().input.keyboardActivity);
+}
+
+// An object made as another goes may take its very memory (a tentacle rebuilding its chain
+// frees and makes its links in one frame; whether an address comes back depends on the heap, which
+// other threads touch). The new object must not inherit the old one's track: a speed made up from
+// the two places sent the bot after a phantom, and a seed's runs came out differently from one
+// machine or load to the next.
+TEST_F(BotTest, AnObjectInTheMemoryOfOneJustGoneHasNoSpeedYet)
+{
+    standingPlayer();
+    game().addObject(std::make_unique<Acorn>(&game(), 180.f + 40.f, ground()));
+    bot.act(game(), Screen::Game, nullptr, DT);
+    ASSERT_TRUE(bot.keyHeld(sf::Keyboard::Left));
+
+    // The acorn goes and a new one stands on the other side, in the same memory.
+    Thing* slot = game().findFirstOfKinds(kind::Acorn);
+    ASSERT_NE(slot, nullptr);
+    slot->~Thing();
+    Thing* fresh = new (slot) Acorn(&game(), 180.f - 40.f, ground());
+    ASSERT_EQ(fresh, slot);
+    bot.act(game(), Screen::Game, nullptr, DT);
+    EXPECT_TRUE(bot.keyHeld(sf::Keyboard::Right)) << "the bot did not turn towards the acorn where it stands";
+    EXPECT_FALSE(bot.keyHeld(sf::Keyboard::Left));
 }
 
 TEST_F(BotTest, LeavesTheGameOverPanelByTheMenuButtonOnceItIsShown)

@@ -3,6 +3,7 @@
 #include "assets/Animation.h"
 #include "world/Session.h"
 
+#include <atomic>
 #include <cmath>
 #include <random>
 
@@ -12,7 +13,11 @@ constexpr float HALF_TURN = 360.f;
 constexpr float ANGULAR_HIT_SCALE = 0.45f; // degrees of rim per unit of hit size
 }
 
-Thing::Thing(Session* owner) : game(owner) {}
+namespace {
+std::atomic<uint64_t> serialsGiven{0};
+}
+
+Thing::Thing(Session* owner) : game(owner), serial(++serialsGiven) {}
 
 Thing::~Thing()
 {

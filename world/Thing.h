@@ -90,6 +90,9 @@ public:
     bool collidable = true;
     bool stompProof = false;
     Session* game = nullptr;
+    // Tells objects apart over time, where an address can't: an object made as another goes
+    // (a tentacle's rebuilt chain) may take the very memory of the one before it.
+    const uint64_t serial;
     bool looping = true;
     bool removed = false;
     sf::Sprite sprite;
