@@ -19,7 +19,6 @@
 
 namespace {
 constexpr float UNFOCUSED_FADE = 0.35f;
-constexpr float START_UP_PAUSE = 0.25f;
 // A player's mappings for unusual pads: beside the game, or in the save folder (which wins).
 constexpr const char* PAD_MAPPINGS = "gamecontrollerdb.txt";
 }
@@ -83,9 +82,8 @@ bool GameShell::startUp()
     fadeShader.loadFromMemory(shaders::FADE, sf::Shader::Fragment);
     silhouetteShader.loadFromMemory(shaders::SILHOUETTE, sf::Shader::Fragment);
     silhouetteStates = sf::RenderStates(&silhouetteShader);
-
-    if (!options.fixedDt)
-        sf::sleep(sf::seconds(START_UP_PAUSE));
+    // No pause before the first frame: the intro's clock starts with it, so waiting here only
+    // kept the player looking at an empty window.
     return true;
 }
 
