@@ -21,17 +21,17 @@
 namespace {
 int listOnlineRecords(const CommandLine& options, const GameFolders& folders)
 {
-    OnlineService online(folders.save);
-    if (!online.initForListing()) {
-        std::cerr << "Couldn't open the local online service.\n";
+    std::unique_ptr<OnlineService> online = makeOnlineService(folders.save, folders.settings);
+    if (!online->initForListing()) {
+        std::cerr << "Couldn't start the online service.\n";
         return 1;
     }
     bool achievementsRead = true, leaderboardRead = true;
     if (options.listAchievements)
-        std::cout << online.listAchievements(&achievementsRead);
+        std::cout << online->listAchievements(&achievementsRead);
     if (options.listLeaderboard)
-        std::cout << online.listLeaderboard(OnlineService::ENDLESS_BOARD, &leaderboardRead);
-    online.shutdown();
+        std::cout << online->listLeaderboard(OnlineService::ENDLESS_BOARD, &leaderboardRead);
+    online->shutdown();
     return achievementsRead && leaderboardRead ? 0 : 1;
 }
 

@@ -21,7 +21,7 @@ struct LeaderboardRow;
 class LeaderboardScreen {
 public:
     static constexpr int32_t VIEW_COUNT = 3;
-    static constexpr const char* NOT_AVAILABLE = "The leaderboard is offline: connect to the leaderboard server first.";
+    static constexpr const char* NOT_AVAILABLE = "Connect to the leaderboard server first.";
     static constexpr const char* NO_SCORES = "No scores yet \xE2\x80\x94 play a run!";
 
     explicit LeaderboardScreen(GameStuff* game);

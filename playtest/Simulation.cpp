@@ -4,7 +4,7 @@
 #include "menus/ScreenFlow.h"
 #include "menus/TitleMenu.h"
 #include "platform/GameStats.h"
-#include "platform/OnlineService.h"
+#include "platform/LocalOnlineService.h"
 #include "session/GameStuff.h"
 #include "waves/GameMode.h"
 #include "world/Player.h"
@@ -223,7 +223,7 @@ bool Simulation::startUp()
         return false;
     }
     setClockSeedOverride(true, options.seed);
-    online = std::make_unique<OnlineService>(folder);
+    online = std::make_unique<LocalOnlineService>(folder);
     online->init();
 
     SessionSetup setup;

@@ -3,7 +3,7 @@
 #include "LeaderboardCases.h"
 #include "TestSupport.h"
 #include "platform/OnlineRules.h"
-#include "platform/OnlineService.h"
+#include "platform/LocalOnlineService.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 using leaderboard_cases::Row;
 
-std::vector<Row> view(OnlineService& service, LeaderboardHandle board, LeaderboardRequest kind, int start, int end)
+std::vector<Row> view(LocalOnlineService& service, LeaderboardHandle board, LeaderboardRequest kind, int start, int end)
 {
     std::vector<Row> rows;
     CallResult<LeaderboardScoresDownloaded> slot;
@@ -26,7 +26,7 @@ std::vector<Row> view(OnlineService& service, LeaderboardHandle board, Leaderboa
                      int32_t details[6] = {};
                      ASSERT_TRUE(service.getDownloadedLeaderboardEntry(result.entries, i, entry, details, 6));
                      rows.push_back({entry.globalRank, cleanPlayerName(service.getFriendPersonaName(entry.user)),
-                                     entry.score, details[0], entry.user == service.getSteamID()});
+                                     entry.score, details[0], entry.user == service.localUserId()});
                  }
              });
     service.runCallbacks();
@@ -35,24 +35,24 @@ std::vector<Row> view(OnlineService& service, LeaderboardHandle board, Leaderboa
 
 TEST(LeaderboardCases, TheLocalServiceGivesEveryViewOfTheTable)
 {
-    unsetenv(OnlineService::OFFLINE_ENV);
+    unsetenv(LocalOnlineService::OFFLINE_ENV);
     for (const leaderboard_cases::Case& c : leaderboard_cases::cases()) {
         SCOPED_TRACE(c.what);
         ScratchFolder folder("qb-cases-");
-        OnlineService service(folder.path.string());
+        LocalOnlineService service(folder.path.string());
         std::map<std::string, std::string> names(c.players.begin(), c.players.end());
         service.setLocalUserName(names[c.me]);
         ASSERT_TRUE(service.init());
         std::map<std::string, UserId> ids;
         UserId nextOther = 1000;
         for (const auto& [key, name] : c.players)
-            ids[key] = key == c.me ? service.getSteamID() : nextOther++;
+            ids[key] = key == c.me ? service.localUserId() : nextOther++;
         for (const std::string& key : c.friendsOfMe)
             ASSERT_TRUE(service.addFriend(ids[key], names[key]));
 
         CallResult<LeaderboardFindResult> find;
         LeaderboardHandle board = 0;
-        find.set(&service, service.findLeaderboard(OnlineService::ENDLESS_BOARD),
+        find.set(&service, service.findLeaderboard(LocalOnlineService::ENDLESS_BOARD),
                  [&](const LeaderboardFindResult& result, bool) { board = result.board; });
         service.runCallbacks();
         ASSERT_NE(board, 0u);

@@ -37,7 +37,7 @@ protected:
     }
 
     // The local online service in a folder of the test's own, lent to the session.
-    OnlineService& goOnline()
+    LocalOnlineService& goOnline()
     {
         online.emplace(*game, onlineFolder.path.string());
         return online->service;
@@ -194,7 +194,7 @@ TEST_F(LeaderboardDrawing, WithoutTheServiceAndOnAnEmptyViewALineSaysSo)
 // headers and the first row, and the icons stand clear of the row's text.
 TEST_F(LeaderboardDrawing, TheBoardFitsEveryWindowAndNothingCrossesARow)
 {
-    OnlineService& service = goOnline();
+    LocalOnlineService& service = goOnline();
     const int32_t wide[GameStats::DETAIL_COUNT] = {std::numeric_limits<int32_t>::min(), 0, 0, 2000000000, 0,
                                                    std::numeric_limits<int32_t>::min()};
     const int32_t plain[GameStats::DETAIL_COUNT] = {30, 1, 0, 754, 100, 600};
@@ -207,7 +207,7 @@ TEST_F(LeaderboardDrawing, TheBoardFitsEveryWindowAndNothingCrossesARow)
             ASSERT_TRUE(service.addFriend(user, name));  // tenth on the board, after the player
         }
     }
-    ASSERT_TRUE(service.insertScore(service.getSteamID(), "tester", 49995, plain, GameStats::DETAIL_COUNT));
+    ASSERT_TRUE(service.insertScore(service.localUserId(), "tester", 49995, plain, GameStats::DETAIL_COUNT));
     downloadViews();
     ASSERT_EQ(game->stats->rowCounts[GameStats::VIEW_GLOBAL], 10);
     const LeaderboardRow* rows = game->stats->rows(GameStats::VIEW_GLOBAL);
