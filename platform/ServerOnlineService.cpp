@@ -195,10 +195,14 @@ bool ServerOnlineService::init()
     link_ = Link::Connecting;
     running_ = true;
     worker_ = std::thread([this] { work(); });
-    // The player's achievements follow their identity: read what the server holds.
+    // Then the player's achievements, which follow their identity: read what the server holds.
+    if (listingOnly_)
+        return true;
+    // What an earlier run left in the outbox goes first.
     post([this] {
         if (!ensureRegistered())
             return;
+        drainOutbox();
         const Answer answer = send("GET", "/v1/me/achievements");
         if (!answer.ok() || !answer.body.is_object() || !answer.body.value("achievements", json()).is_array())
             return;
@@ -213,6 +217,12 @@ bool ServerOnlineService::init()
         });
     });
     return true;
+}
+
+bool ServerOnlineService::initForListing()
+{
+    listingOnly_ = true;
+    return init();
 }
 
 void ServerOnlineService::shutdown()
@@ -373,7 +383,19 @@ ServerOnlineService::Answer ServerOnlineService::exchange(const std::string& url
         return answer;
     }
     if (!state->result) {
-        answer.problem = httplib::to_string(state->result.error());
+        switch (state->result.error()) {
+        case httplib::Error::Connection:
+            answer.problem = "no connection";
+            break;
+        case httplib::Error::ConnectionTimeout:
+            answer.problem = "the connection timed out";
+            break;
+        case httplib::Error::Read:
+            answer.problem = "no answer in time";
+            break;
+        default:
+            answer.problem = httplib::to_string(state->result.error());
+        }
         return answer;
     }
     answer.status = state->result->status;

@@ -55,6 +55,8 @@ public:
     // Reads the identity, the outbox and the cache, and starts the worker. False when offline, or
     // when the identity file is there but unreadable (one line on stderr).
     bool init() override;
+    // As init(), for the listings: nothing is registered or sent.
+    bool initForListing() override;
     Link link() const override { return link_.load(); }
     // Waits up to FLUSH_LIMIT for the worker to send what waits; the rest stays in the outbox.
     void flush() override;
@@ -109,6 +111,7 @@ private:
     std::atomic<Link> link_{Link::Connecting};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> abandon_{false};
+    bool listingOnly_ = false;
     std::thread worker_;
 
     mutable std::mutex mutex_;

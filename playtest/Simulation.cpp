@@ -5,6 +5,7 @@
 #include "menus/TitleMenu.h"
 #include "platform/GameStats.h"
 #include "platform/LocalOnlineService.h"
+#include "platform/ServerOnlineService.h"
 #include "session/GameStuff.h"
 #include "waves/GameMode.h"
 #include "world/Player.h"
@@ -223,8 +224,14 @@ bool Simulation::startUp()
         return false;
     }
     setClockSeedOverride(true, options.seed);
-    online = std::make_unique<LocalOnlineService>(folder);
-    online->init();
+    if (options.server.empty())
+        online = std::make_unique<LocalOnlineService>(folder);
+    else
+        online = std::make_unique<ServerOnlineService>(options.onlineFolder, options.server);
+    if (!options.server.empty() && !online->init())
+        std::cerr << "Couldn't start the online service.\n";
+    else if (options.server.empty())
+        online->init();
 
     SessionSetup setup;
     setup.online = online.get();
@@ -356,6 +363,8 @@ int runSimulation(const SimulationOptions& options)
         runs.push_back(simulation.playRun(i));
         traces.print(formatRunLine(runs.back()) + "\n");
     }
+    // What waits for the server goes now, as far as it can in a few seconds.
+    simulation.online->flush();
     traces.print(formatSummary(runs, options));
     return 0;
 }

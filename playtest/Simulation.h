@@ -45,6 +45,10 @@ struct SimulationOptions {
     BotSkill bot = BotSkill::Default;
     float frameTime = FRAME_TIME;
     double runTimeLimit = RUN_TIME_LIMIT;
+    // A leaderboard server to play on, with the identity in `onlineFolder`; none: a local service
+    // in the simulation's own throwaway folder.
+    std::string server;
+    std::string onlineFolder;
 };
 
 class Simulation {
