@@ -450,6 +450,7 @@ bool ServerOnlineService::writeJson(const char* name, const json& value, bool pr
 
 bool ServerOnlineService::ensureRegistered()
 {
+    std::lock_guard<std::mutex> registering(registering_);
     std::string name;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -489,12 +490,14 @@ bool ServerOnlineService::ensureRegistered()
     return true;
 }
 
-void ServerOnlineService::appendToOutbox(json item)
+int64_t ServerOnlineService::appendToOutbox(json item)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    item["n"] = nextOutboxNumber_++;
+    const int64_t number = nextOutboxNumber_++;
+    item["n"] = number;
     outbox_.push_back(std::move(item));
     writeJson(OUTBOX_FILE, outbox_, false);
+    return number;
 }
 
 void ServerOnlineService::drainOutbox()
@@ -577,13 +580,14 @@ bool ServerOnlineService::storeStats()
     }
     staged_.clear();
     const std::map<std::string, int64_t> all = achievements_;
-    post([this, list, all] {
+    // In the outbox at once (a few milliseconds of disk, once per unlock): a crash loses nothing.
+    appendToOutbox(json{{"type", "achievements"}, {"achievements", list}});
+    post([this, all] {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             cache_["achievements"] = all;
             writeJson(CACHE_FILE, cache_, false);
         }
-        appendToOutbox(json{{"type", "achievements"}, {"achievements", list}});
         drainOutbox();
     });
     return true;
@@ -693,25 +697,26 @@ CallHandle ServerOnlineService::uploadLeaderboardScore(LeaderboardHandle board, 
     std::vector<int32_t> kept;
     if (details && detailCount > 0)
         kept.assign(details, details + std::min(detailCount, LEADERBOARD_DETAILS_MAX));
-    post([this, call, board, method, score, kept] {
+    // In the outbox at once (a few milliseconds of disk, once per run): a crash loses nothing.
+    const int64_t number =
+        board != ENDLESS_HANDLE ? 0
+                                : appendToOutbox(json{{"type", "score"},
+                                                      {"score", score},
+                                                      {"details", kept},
+                                                      {"method", method == UploadMethod::KeepBest ? "keep-best" : "force-update"}});
+    post([this, call, board, method, score, kept, number] {
         LeaderboardScoreUploaded result;
         result.board = board;
         result.score = score;
         if (board == ENDLESS_HANDLE) {
-            int64_t number = 0;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                number = nextOutboxNumber_;
                 // Keep-best, kept here too while the server can't be reached.
                 const json best = cache_.value("best", json::object());
                 if (method == UploadMethod::ForceUpdate || !best.contains("score") || score > best["score"].get<int64_t>())
                     cache_["best"] = json{{"score", score}, {"details", kept}};
                 writeJson(CACHE_FILE, cache_, false);
             }
-            appendToOutbox(json{{"type", "score"},
-                                {"score", score},
-                                {"details", kept},
-                                {"method", method == UploadMethod::KeepBest ? "keep-best" : "force-update"}});
             drainOutbox();
             std::lock_guard<std::mutex> lock(mutex_);
             result.success = true;

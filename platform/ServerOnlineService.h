@@ -103,7 +103,8 @@ private:
     Answer send(const std::string& method, const std::string& path, const nlohmann::json* body = nullptr);
     bool ensureRegistered();
     void noteAnswer(const Answer& answer);
-    void appendToOutbox(nlohmann::json item);
+    // Durably, before anything is sent; returns the item's number.
+    int64_t appendToOutbox(nlohmann::json item);
     void drainOutbox();
     bool writeJson(const char* name, const nlohmann::json& value, bool privateFile);
 
@@ -114,6 +115,8 @@ private:
     bool listingOnly_ = false;
     std::thread worker_;
 
+    // Held while registering, so that a tool and the worker never register twice.
+    std::mutex registering_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
