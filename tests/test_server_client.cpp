@@ -11,6 +11,7 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -245,6 +246,44 @@ TEST_F(ServerClient, HostileAnswersAreRefusedWithOneLineAndNoCrash)
         fake.stop();
         serving.join();
     }
+}
+
+// A server that keeps sending a byte now and then never trips the read timeout: the worker's own
+// limit gives the request up.
+TEST_F(ServerClient, AnAnswerThatNeverEndsIsGivenUpAfterTheLimit)
+{
+    std::atomic<bool> stop{false};
+    httplib::Server trickle;
+    trickle.Post("/v1/players", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 201;
+        response.set_content(R"({"id":7,"token":"t","friend_code":"ABCDEFGH","name":"Me"})", "application/json");
+    });
+    trickle.Get("/v1/me/achievements", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"achievements":[]})", "application/json");
+    });
+    trickle.Get("/v1/boards/Endless/global", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/json", [&](size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            return !stop && sink.write(" ", 1);
+        });
+    });
+    const int port = trickle.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { trickle.listen_after_bind(); });
+    ScratchFolder folder("qb-trickle-");
+    ServerOnlineService me(folder.path.string(), "http://127.0.0.1:" + std::to_string(port));
+    ASSERT_TRUE(me.init());
+    testing::internal::CaptureStderr();
+    const LeaderboardHandle board = online_views::findEndless(me);
+    const online_views::View view = online_views::view(me, board, LeaderboardRequest::Global, 0, 10);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(view.answered);
+    EXPECT_TRUE(view.ioFailure);
+    EXPECT_EQ(me.link(), OnlineService::Link::Offline);
+    EXPECT_NE(errors.find("no answer within 10 s"), std::string::npos) << errors;
+    me.shutdown();
+    stop = true;
+    trickle.stop();
+    serving.join();
 }
 
 TEST_F(ServerClient, TwoGameFoldersUploadThroughSimulateAndAThirdListsBoth)
