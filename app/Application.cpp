@@ -156,6 +156,8 @@ int runQuillbarrow(int argc, char** argv)
             return 1;
         }
         simulation.onlineFolder = folders.save;
+        catchStopSignals();
+        simulation.stopRequested = stopRequested;
         return runSimulation(simulation);
     }
 

@@ -359,7 +359,7 @@ int runSimulation(const SimulationOptions& options)
     if (!simulation.startUp())
         return 1;
     std::vector<RunResult> runs;
-    for (int i = 0; i < options.runs; ++i) {
+    for (int i = 0; i < options.runs && !(options.stopRequested && options.stopRequested()); ++i) {
         runs.push_back(simulation.playRun(i));
         traces.print(formatRunLine(runs.back()) + "\n");
     }

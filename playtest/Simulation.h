@@ -9,6 +9,7 @@
 #include "world/Kinds.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ struct SimulationOptions {
     // in the simulation's own throwaway folder.
     std::string server;
     std::string onlineFolder;
+    // Asked between runs: true ends the simulation early (a stop signal), still delivering what
+    // waits for the server.
+    std::function<bool()> stopRequested;
 };
 
 class Simulation {
