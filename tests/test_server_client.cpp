@@ -4,6 +4,7 @@
 #include "LeaderboardCases.h"
 #include "OnlineViews.h"
 #include "TestSupport.h"
+#include "platform/OnlineRules.h"
 #include "platform/ServerOnlineService.h"
 #include "server/QuillboardFixture.h"
 
@@ -246,6 +247,67 @@ TEST_F(ServerClient, HostileAnswersAreRefusedWithOneLineAndNoCrash)
         fake.stop();
         serving.join();
     }
+}
+
+// An identity moves to another machine with its achievements; a file that isn't one, or one the
+// server doesn't know, changes nothing.
+TEST_F(ServerClient, AnIdentityMovesWithItsAchievementsAndABadOneIsRefused)
+{
+    ScratchFolder first("qb-first-"), second("qb-second-");
+    const std::filesystem::path exported = first.path / "me.json";
+    std::string code, message;
+    {
+        auto me = player(first.path.string(), "Mover");
+        ASSERT_TRUE(me->setAchievement(gameAchievementIds().front()));
+        ASSERT_TRUE(me->storeStats());
+        ASSERT_TRUE(pumpUntil(*me, [&] { return me->outboxSize() == 0; }));
+        ASSERT_TRUE(me->friendCode(code, message)) << message;
+        ASSERT_TRUE(me->exportIdentity(exported.string(), message)) << message;
+        me->shutdown();
+    }
+    EXPECT_EQ(std::filesystem::status(exported).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    std::ofstream(second.path / "not-an-identity.json") << "{\"id\": \"x\"}";
+    std::ofstream(second.path / "unknown.json") << R"({"id": 999999, "token": "not-a-token"})";
+    {
+        auto other = player(second.path.string(), "Other");
+        const UserId before = other->localUserId();
+        for (const char* bad : {"not-an-identity.json", "unknown.json", "missing.json"}) {
+            SCOPED_TRACE(bad);
+            EXPECT_FALSE(other->importIdentity((second.path / bad).string(), message));
+            EXPECT_FALSE(message.empty());
+            EXPECT_EQ(other->localUserId(), before);
+        }
+        ASSERT_TRUE(other->importIdentity(exported.string(), message)) << message;
+        other->shutdown();
+    }
+    ServerOnlineService moved(second.path.string(), quillboard_test::DevLeaderboard::url);
+    ASSERT_TRUE(moved.init());
+    std::string movedCode;
+    ASSERT_TRUE(moved.friendCode(movedCode, message));
+    EXPECT_EQ(movedCode, code);
+    EXPECT_EQ(moved.getPersonaName(), "Mover");
+    EXPECT_TRUE(pumpUntil(moved, [&] { return moved.isAchievementUnlocked(gameAchievementIds().front()); }))
+        << "the achievements follow the identity";
+}
+
+// A run the server will never take (impossible progress) leaves the outbox with one line, so the
+// runs after it still go.
+TEST_F(ServerClient, ARefusedRunLeavesTheOutboxAndTheNextOneGoes)
+{
+    ScratchFolder folder("qb-refused-");
+    auto me = player(folder.path.string(), "Eve");
+    const LeaderboardHandle board = online_views::findEndless(*me);
+    testing::internal::CaptureStderr();
+    online_views::upload(*me, board, 9000, {1, 1, 0, 300, 500, 60});
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("refused a score"), std::string::npos) << errors;
+    EXPECT_EQ(me->outboxSize(), 0u);
+    EXPECT_EQ(online_views::upload(*me, board, 400, leaderboard_cases::run(3)).globalRankNew, 1);
+    const online_views::View view = online_views::view(*me, board, LeaderboardRequest::Global, 0, 10);
+    ASSERT_EQ(view.rows.size(), 1u);
+    EXPECT_EQ(view.rows[0].score, 400);
 }
 
 // A server that keeps sending a byte now and then never trips the read timeout: the worker's own
