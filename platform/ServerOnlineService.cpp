@@ -246,6 +246,8 @@ void ServerOnlineService::flush()
     if (!running_)
         return;
     const auto deadline = std::chrono::steady_clock::now() + FLUSH_LIMIT;
+    // One more try at the outbox, not one per wait: a server that limits us is not hammered.
+    bool drainAsked = false;
     while (std::chrono::steady_clock::now() < deadline) {
         runCallbacks();
         {
@@ -254,8 +256,12 @@ void ServerOnlineService::flush()
             // An outbox the server could not take waits for the next start.
             if (idle && !hasPendingCalls() && (outbox_.empty() || link_ != Link::Ready))
                 break;
-            if (idle && !outbox_.empty())
+            if (idle && !outbox_.empty()) {
+                if (drainAsked)
+                    break;
+                drainAsked = true;
                 jobs_.push_back([this] { drainOutbox(); });
+            }
         }
         wake_.notify_all();
         std::this_thread::sleep_for(STOP_POLL);
@@ -371,9 +377,11 @@ ServerOnlineService::Answer ServerOnlineService::exchange(const std::string& url
     const auto deadline = std::chrono::steady_clock::now() + REQUEST_LIMIT;
     Answer answer;
     while (answered.wait_for(STOP_POLL) != std::future_status::ready) {
-        if (std::chrono::steady_clock::now() >= deadline || (stop && stop->load())) {
+        const bool stopped = stop && stop->load();
+        if (stopped || std::chrono::steady_clock::now() >= deadline) {
             client->stop();
-            answer.problem = "no answer within " + std::to_string(REQUEST_LIMIT.count()) + " s";
+            answer.problem = stopped ? "given up: the game is closing"
+                                     : "no answer within " + std::to_string(REQUEST_LIMIT.count()) + " s";
             return answer;
         }
     }
@@ -422,6 +430,9 @@ ServerOnlineService::Answer ServerOnlineService::send(const std::string& method,
 
 void ServerOnlineService::noteAnswer(const Answer& answer)
 {
+    // A request given up on the way out says nothing about the server.
+    if (stopping_)
+        return;
     Link now = Link::Ready;
     if (answer.status == 0 && answer.problem.rfind("an answer", 0) != 0)
         now = Link::Offline;
