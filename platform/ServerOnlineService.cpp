@@ -260,7 +260,7 @@ void ServerOnlineService::flush()
                 if (drainAsked)
                     break;
                 drainAsked = true;
-                jobs_.push_back([this] { drainOutbox(); });
+                jobs_.push_back({[this] { drainOutbox(); }, nullptr});
             }
         }
         wake_.notify_all();
@@ -279,11 +279,11 @@ size_t ServerOnlineService::outboxSize() const
 
 // ---- the worker ----
 
-void ServerOnlineService::post(std::function<void()> job)
+void ServerOnlineService::post(std::function<void()> job, std::function<void()> failed)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.push_back(std::move(job));
+        jobs_.push_back({std::move(job), std::move(failed)});
     }
     wake_.notify_all();
 }
@@ -314,18 +314,20 @@ void ServerOnlineService::work()
             if (wake_.wait_for(lock, RETRY_INTERVAL, [this] { return stopping_ || !jobs_.empty(); }))
                 continue;
             if (retry)
-                jobs_.push_back([this] { drainOutbox(); });
+                jobs_.push_back({[this] { drainOutbox(); }, nullptr});
             continue;
         }
-        std::function<void()> job = std::move(jobs_.front());
+        Job job = std::move(jobs_.front());
         jobs_.pop_front();
         busy_ = true;
         lock.unlock();
         try {
-            job();
+            job.run();
         } catch (const json::exception& error) {
             // A file of ours edited by hand, or an answer of a shape we did not foresee.
             std::fprintf(stderr, "quillbarrow: the online service skipped a request it couldn't read (%s)\n", error.what());
+            if (job.failed)
+                job.failed();
         }
         lock.lock();
         busy_ = false;
@@ -536,6 +538,11 @@ void ServerOnlineService::drainOutbox()
             std::fprintf(stderr, "quillbarrow: the leaderboard server refused a %s (%s); it is dropped\n",
                          score ? "score" : "set of achievements", describe(answer).c_str());
         std::lock_guard<std::mutex> lock(mutex_);
+        // A refused run is no best to show either; the next view read from the server tells.
+        if (!answer.ok() && score && cache_.contains("best") && cache_["best"].value("score", json()) == item["score"]) {
+            cache_.erase("best");
+            writeJson(CACHE_FILE, cache_, false);
+        }
         if (!outbox_.empty() && outbox_.front().value("n", int64_t(0)) == item.value("n", int64_t(0))) {
             outbox_.erase(outbox_.begin());
             writeJson(OUTBOX_FILE, outbox_, false);
@@ -667,12 +674,20 @@ CallHandle ServerOnlineService::downloadLeaderboardEntries(LeaderboardHandle boa
                     std::fprintf(stderr, "quillbarrow: the leaderboard server at %s sent %s; showing the last view kept\n",
                                  url_.c_str(), problem.c_str());
                 }
-                // Offline: the last view read stands in.
+                // Offline: the last view read stands in, with the own row at the best run kept here.
                 const json views = cache_.value("views", json::object());
                 if (views.contains(key))
                     rows = views[key];
                 else
                     ioFailure = true;
+                const json best = cache_.value("best", json());
+                const bool bestKept = best.is_object() && best.value("details", json()).is_array();
+                if (rows.is_array() && bestKept)
+                    for (json& row : rows)
+                        if (row.value("is_me", false) && best["score"] > row["score"]) {
+                            row["score"] = best["score"];
+                            row["details"] = best["details"];
+                        }
             }
         }
         finished([this, call, board, rows, ioFailure] {
@@ -694,6 +709,10 @@ CallHandle ServerOnlineService::downloadLeaderboardEntries(LeaderboardHandle boa
             finishCall(call, [this, board, entries, ioFailure](PendingCall& pending) {
                 deliverRows(pending, board, entries, ioFailure);
             });
+        });
+    }, [this, call, board] {
+        finished([this, call, board] {
+            finishCall(call, [this, board](PendingCall& pending) { deliverRows(pending, board, {}, true); });
         });
     });
     return call;
@@ -741,9 +760,19 @@ CallHandle ServerOnlineService::uploadLeaderboardScore(LeaderboardHandle board, 
                 delivered_.erase(answered);
             } else {
                 // Waiting in the outbox: the rank is known once the server has it.
-                result.scoreChanged = cache_["best"].value("score", int64_t(0)) == score;
+                const json best = cache_.value("best", json());
+                result.scoreChanged = best.is_object() && best.value("score", json()) == score;
             }
         }
+        finished([this, call, result] {
+            finishCall(call, [result](PendingCall& pending) { deliver(pending, result, false); });
+        });
+    }, [this, call, board, score] {
+        // The run is in the outbox whatever went wrong here.
+        LeaderboardScoreUploaded result;
+        result.board = board;
+        result.score = score;
+        result.success = board == ENDLESS_HANDLE;
         finished([this, call, result] {
             finishCall(call, [result](PendingCall& pending) { deliver(pending, result, false); });
         });

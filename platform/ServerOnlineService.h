@@ -98,7 +98,9 @@ private:
     std::string path(const char* name) const;
     // Worker side.
     void work();
-    void post(std::function<void()> job);
+    // `failed` answers the job's call when the job itself fails (an answer or file of a shape
+    // nobody foresaw), so that no slot waits forever.
+    void post(std::function<void()> job, std::function<void()> failed = nullptr);
     void finished(std::function<void()> then);
     Answer send(const std::string& method, const std::string& path, const nlohmann::json* body = nullptr);
     bool ensureRegistered();
@@ -119,7 +121,10 @@ private:
     std::mutex registering_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
+    struct Job {
+        std::function<void()> run, failed;
+    };
+    std::deque<Job> jobs_;
     bool busy_ = false;
     std::vector<std::function<void()>> finished_;
     // Guarded by mutex_ (the worker writes them, tools read them).

@@ -155,8 +155,15 @@ TEST_F(ServerClient, AnOfflineStartShowsTheLastViewKeptAndKeepsItsScores)
     EXPECT_FALSE(view.ioFailure);
     EXPECT_EQ(view.rows, seen);
     EXPECT_EQ(offline.link(), OnlineService::Link::Offline);
-    // A run played offline waits in the outbox for the next start.
+    // A run played offline waits in the outbox for the next start; the view shows it as the best.
     EXPECT_TRUE(online_views::upload(offline, board, 650, leaderboard_cases::run(5)).success);
+    std::vector<leaderboard_cases::Row> expected = seen;
+    for (leaderboard_cases::Row& row : expected)
+        if (row.isMe) {
+            row.score = 650;
+            row.combo = 5;
+        }
+    EXPECT_EQ(online_views::view(offline, board, LeaderboardRequest::Global, 0, 10).rows, expected);
     offline.flush();
     EXPECT_EQ(offline.outboxSize(), 1u);
 }
