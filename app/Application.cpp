@@ -6,6 +6,7 @@
 #include "app/StopSignals.h"
 #include "platform/GameFolders.h"
 #include "platform/OnlineService.h"
+#include "platform/ServerOnlineService.h"
 #include "playtest/Simulation.h"
 #include "session/GameStuff.h"
 #include "waves/WaveChecker.h"
@@ -21,18 +22,58 @@
 namespace {
 int listOnlineRecords(const CommandLine& options, const GameFolders& folders)
 {
-    OnlineService online(folders.save);
-    if (!online.initForListing()) {
-        std::cerr << "Couldn't open the local online service.\n";
+    std::unique_ptr<OnlineService> online = makeOnlineService(folders.save, folders.settings);
+    if (!online->initForListing()) {
+        std::cerr << "Couldn't start the online service.\n";
         return 1;
     }
     bool achievementsRead = true, leaderboardRead = true;
     if (options.listAchievements)
-        std::cout << online.listAchievements(&achievementsRead);
+        std::cout << online->listAchievements(&achievementsRead);
     if (options.listLeaderboard)
-        std::cout << online.listLeaderboard(OnlineService::ENDLESS_BOARD, &leaderboardRead);
-    online.shutdown();
+        std::cout << online->listLeaderboard(OnlineService::ENDLESS_BOARD, &leaderboardRead);
+    online->shutdown();
     return achievementsRead && leaderboardRead ? 0 : 1;
+}
+
+bool wantsPlayerTool(const CommandLine& options)
+{
+    return options.printFriendCode || !options.addFriend.empty() || options.name || !options.exportIdentity.empty() ||
+           !options.importIdentity.empty();
+}
+
+// --friend-code, --add-friend, --name, --export-identity, --import-identity: the player's identity on
+// the leaderboard server, from the save folder's online.json (registered on first use).
+int runPlayerTool(const CommandLine& options, const GameFolders& folders)
+{
+    const std::string server = chosenLeaderboardServer(folders.settings);
+    if (server.empty()) {
+        std::cerr << "quillbarrow: there is no leaderboard server to ask; set QUILLBARROW_SERVER=URL or \"server\" "
+                     "in settings.json\n";
+        return 1;
+    }
+    ServerOnlineService online(folders.save, server);
+    if (!online.init()) {
+        std::cerr << "Couldn't start the online service.\n";
+        return 1;
+    }
+    std::string message, code;
+    bool done = true;
+    if (!options.importIdentity.empty() && (done = online.importIdentity(options.importIdentity, message)))
+        std::cout << message << "\n";
+    if (done && options.name && (done = online.setDisplayName(*options.name, message)))
+        std::cout << message << "\n";
+    if (done && !options.addFriend.empty() && (done = online.addFriendByCode(options.addFriend, message)))
+        std::cout << message << "\n";
+    if (done && options.printFriendCode && (done = online.friendCode(code, message)))
+        std::cout << code << "\n";
+    if (done && !options.exportIdentity.empty() && (done = online.exportIdentity(options.exportIdentity, message)))
+        std::cout << message << "\n";
+    if (!done)
+        std::cerr << "quillbarrow: " << message << "\n";
+    online.flush();
+    online.shutdown();
+    return done ? 0 : 1;
 }
 
 // The installed game works in its content folder, so every relative content path reads from
@@ -92,6 +133,13 @@ int runQuillbarrow(int argc, char** argv)
     buildWaveTables();
     if (options->checkWaves)
         return checkWaves(options->wavesPath, std::cout, std::cerr);
+    if (wantsPlayerTool(*options)) {
+        if (!makePlayerFolders(folders, error)) {
+            std::cerr << error << "\n";
+            return 1;
+        }
+        return runPlayerTool(*options, folders);
+    }
     if (options->listAchievements || options->listLeaderboard)
         return listOnlineRecords(*options, folders);
 
@@ -101,6 +149,15 @@ int runQuillbarrow(int argc, char** argv)
         simulation.hard = options->hard;
         simulation.bot = options->bot;
         simulation.seed = options->seed ? *options->seed : static_cast<uint32_t>(std::time(nullptr));
+        // With a server, the runs go up as the player of this game folder.
+        simulation.server = chosenLeaderboardServer(folders.settings);
+        if (!simulation.server.empty() && !makePlayerFolders(folders, error)) {
+            std::cerr << error << "\n";
+            return 1;
+        }
+        simulation.onlineFolder = folders.save;
+        catchStopSignals();
+        simulation.stopRequested = stopRequested;
         return runSimulation(simulation);
     }
 

@@ -38,13 +38,19 @@ const char* usageText()
            "  --seed S              fix every seed the game takes from the clock\n"
            "  --check-waves [FILE]  parse a wave file (default: the game's own) and list its waves\n"
            "  --achievements        list the unlocked achievements\n"
-           "  --leaderboard         list the local leaderboard\n"
+           "  --leaderboard         list the leaderboard of the online service in use\n"
+           "  --friend-code         print your friend code on the leaderboard server\n"
+           "  --add-friend CODE     add the player with that friend code to your friends\n"
+           "  --name NAME           set your name on the leaderboard server\n"
+           "  --export-identity FILE  write your online identity to FILE (keep it private)\n"
+           "  --import-identity FILE  play as the identity in FILE from now on\n"
            "  --simulate N [--hard] play N runs headless with the playtest bot\n"
            "  --bot NAME            the simulation's bot: default, or novice (a newcomer's\n"
            "                        slower hands, loose jump timing, no drill)\n"
            "  --help                this text\n"
            "  --version             the game's version\n"
-           "environment: QUILLBARROW_DATA=DIR reads the content from DIR; installed, the save goes to\n"
+           "environment: QUILLBARROW_SERVER=URL uses that leaderboard server (or \"server\" in\n"
+           "  settings.json); QUILLBARROW_DATA=DIR reads the content from DIR; installed, the save goes to\n"
            "  $XDG_DATA_HOME/quillbarrow and settings.json to $XDG_CONFIG_HOME/quillbarrow\n";
 }
 
@@ -143,6 +149,21 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& 
             line.listAchievements = true;
         } else if (arg == "--leaderboard") {
             line.listLeaderboard = true;
+        } else if (arg == "--friend-code") {
+            line.printFriendCode = true;
+        } else if (arg == "--add-friend" || arg == "--name" || arg == "--export-identity" ||
+                   arg == "--import-identity") {
+            const char* v = value(arg == "--add-friend" ? "a friend code" : arg == "--name" ? "a name" : "a file");
+            if (!v)
+                return std::nullopt;
+            if (arg == "--add-friend")
+                line.addFriend = v;
+            else if (arg == "--name")
+                line.name = v;
+            else if (arg == "--export-identity")
+                line.exportIdentity = v;
+            else
+                line.importIdentity = v;
         } else if (arg == "--help" || arg == "-h") {
             line.help = true;
         } else if (arg == "--version") {

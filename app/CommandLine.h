@@ -21,6 +21,12 @@ struct CommandLine {
     bool wavesPathGiven = false;
     bool listAchievements = false;
     bool listLeaderboard = false;
+    // The leaderboard server's player tools: each acts and exits.
+    bool printFriendCode = false;
+    std::string addFriend;               // a friend code
+    std::optional<std::string> name;     // the display name on the server
+    std::string exportIdentity;          // a file
+    std::string importIdentity;          // a file
     std::optional<int> simulate;         // play N runs headless with the playtest bot
     bool hard = false;                   // simulated runs are hard runs
     BotSkill bot = BotSkill::Default;    // who plays the simulated runs

@@ -24,9 +24,10 @@ constexpr const char* PAD_MAPPINGS = "gamecontrollerdb.txt";
 }
 
 GameShell::GameShell(const CommandLine& commandLine, const GameFolders& folders)
-    : options(commandLine), saveFolder(folders.save), settingsFolder(folders.settings), online(folders.save)
+    : options(commandLine), saveFolder(folders.save), settingsFolder(folders.settings),
+      online(makeOnlineService(folders.save, folders.settings))
 {
-    online.setOfflineFlag(options.offline);
+    online->setOfflineFlag(options.offline);
 }
 
 GameShell::~GameShell()
@@ -43,12 +44,12 @@ float GameShell::frameTime(float elapsed, const CommandLine& commandLine)
 
 bool GameShell::startUp()
 {
-    if (!online.init())
+    if (!online->init())
         std::cerr << "Couldn't start the online service.\n";
 
     display::windowIcon().loadFromFile("im/icon.png");
     SessionSetup setup;
-    setup.online = &online;
+    setup.online = online.get();
     setup.saveFolder = saveFolder;
     setup.settingsFolder = settingsFolder;
     if (options.window)
@@ -66,7 +67,7 @@ bool GameShell::startUp()
     applyVerticalSync();
     if (!display::createSceneTexture(*game)) {
         std::cerr << display::SCENE_TEXTURE_FAILURE;
-        online.shutdown();
+        online->shutdown();
         window.close();
         game.reset();
         return false;
@@ -229,7 +230,7 @@ bool GameShell::frame(float dt)
         }
     }
 
-    online.runCallbacks();
+    online->runCallbacks();
     switch (flow->update(dt)) {
     case ScreenFlow::Request::Quit:
         shutDownAfterLoop();
@@ -287,8 +288,8 @@ int GameShell::shutDownAfterLoop()
 {
     if (game)
         game->settings.save();
-    online.flush();
-    online.shutdown();
+    online->flush();
+    online->shutdown();
     window.close();
     destroyAll();
     return 0;
@@ -296,8 +297,8 @@ int GameShell::shutDownAfterLoop()
 
 int GameShell::shutDownOnClose()
 {
-    online.flush();
-    online.shutdown();
+    online->flush();
+    online->shutdown();
     window.close();
     destroyAll();
     return 0;

@@ -53,7 +53,7 @@ public:
     // The controllers; none in a scripted run, whose script stands in for every device.
     std::unique_ptr<Gamepads> pads;
     SaveFolderLock saveFolderLock;
-    OnlineService online;
+    std::unique_ptr<OnlineService> online;
     std::unique_ptr<GameStuff> game;
     sf::RenderWindow window;
     std::unique_ptr<ScreenFlow> flow;

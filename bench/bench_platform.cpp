@@ -1,7 +1,7 @@
 // Costs of the save file and the local online service: a pump carrying leaderboard work must stay
 // well inside one frame even on a large board.
 #include "platform/GameStats.h"
-#include "platform/OnlineService.h"
+#include "platform/LocalOnlineService.h"
 #include "platform/SaveData.h"
 
 
@@ -25,9 +25,9 @@ std::string freshFolder()
     return mkdtemp(pattern);
 }
 
-std::unique_ptr<OnlineService> boardWith(const std::string& folder, int users)
+std::unique_ptr<LocalOnlineService> boardWith(const std::string& folder, int users)
 {
-    auto online = std::make_unique<OnlineService>(folder);
+    auto online = std::make_unique<LocalOnlineService>(folder);
     online->setLocalUserName("bencher");
     if (!online->init())
         return nullptr;
@@ -96,7 +96,7 @@ BENCHMARK(BM_UploadAndThreeViews)->Arg(100)->Arg(10000)->Unit(benchmark::kMillis
 static void BM_IdlePump(benchmark::State& state)
 {
     const std::string folder = freshFolder();
-    OnlineService online(folder);
+    LocalOnlineService online(folder);
     if (!online.init()) {
         state.SkipWithError("online service did not start");
         return;

@@ -35,6 +35,8 @@ constexpr float HEADER_TOP = 26.f, LINE_HEIGHT = 12.f;
 constexpr float SEPARATOR_X = 13.f, SEPARATOR_Y = HEADER_TOP + LINE_HEIGHT + 1.f, SEPARATOR_HEIGHT = 2.f;
 constexpr float FIRST_ROW_TOP = SEPARATOR_Y + SEPARATOR_HEIGHT + 1.f;
 constexpr float MESSAGE_HEIGHT = 36.f;
+// The server's state, below the tenth row.
+constexpr float LINK_LINE_Y = 168.f;
 
 // The two icons stand left of the rank: the friend's heart (or the player's star), then the
 // stats icon of every row but the player's own.
@@ -218,11 +220,32 @@ void LeaderboardScreen::draw(sf::RenderTarget& into)
         game->stats && view >= 0 && view < VIEW_COUNT ? std::min<int32_t>(game->stats->rowCounts[view], GameStats::MAX_ROWS)
                                                       : 0;
     const LeaderboardRow* rows = game->stats ? game->stats->rows(view) : nullptr;
+    const char* link = game->online ? linkLine(game->online->link()) : nullptr;
     if (count <= 0 || !rows) {
-        drawMessage(into, NO_SCORES);
+        drawMessage(into, link ? link : NO_SCORES);
         return;
     }
     drawBoard(into, rows, count);
+    if (link) {
+        menutext::place(text, game->uiFont, link, ROW_TEXT_SIZE, stage.scale, stage.at(TITLE_CENTRE_X, LINK_LINE_Y), 0.5f,
+                        ROW_COLOUR);
+        into.draw(text);
+    }
+}
+
+const char* LeaderboardScreen::linkLine(OnlineService::Link link)
+{
+    switch (link) {
+    case OnlineService::Link::Ready:
+        break;
+    case OnlineService::Link::Connecting:
+        return CONNECTING;
+    case OnlineService::Link::Offline:
+        return OFFLINE;
+    case OnlineService::Link::ServerError:
+        return SERVER_ERROR;
+    }
+    return nullptr;
 }
 
 void LeaderboardScreen::drawMessage(sf::RenderTarget& into, const char* line)

@@ -12,6 +12,8 @@
 
 #include <array>
 #include <cstdint>
+#include "platform/OnlineService.h"
+
 #include <functional>
 #include <string>
 
@@ -21,8 +23,14 @@ struct LeaderboardRow;
 class LeaderboardScreen {
 public:
     static constexpr int32_t VIEW_COUNT = 3;
-    static constexpr const char* NOT_AVAILABLE = "The leaderboard is offline: connect to the leaderboard server first.";
+    static constexpr const char* NOT_AVAILABLE = "Connect to the leaderboard server first.";
     static constexpr const char* NO_SCORES = "No scores yet \xE2\x80\x94 play a run!";
+    // The leaderboard server's state, under the board (or in place of it while there is none).
+    static constexpr const char* CONNECTING = "Connecting to the leaderboard server...";
+    static constexpr const char* OFFLINE = "Offline: the last scores seen. New ones wait to be sent.";
+    static constexpr const char* SERVER_ERROR = "The leaderboard server has a problem. Scores wait to be sent.";
+    // The line for the online service's state; null when there is nothing to say.
+    static const char* linkLine(OnlineService::Link link);
 
     explicit LeaderboardScreen(GameStuff* game);
     LeaderboardScreen(const LeaderboardScreen&) = delete;
@@ -35,6 +43,7 @@ public:
     void setTarget(sf::RenderTarget* into) { target = into; }
     // "m:ss" with whole minutes and two-digit whole seconds.
     static std::string formatRunTime(float seconds);
+
 
     // Places everything on the stage of the session's window; the screen does it itself when the
     // window changes.

@@ -162,7 +162,7 @@ void GameStats::onDownloaded(int view, const LeaderboardScoresDownloaded& result
         return;
     LeaderboardRow* target = mutableRows(view);
     const int32_t count = std::max(0, std::min(result.entryCount, static_cast<int32_t>(MAX_ROWS)));
-    const UserId me = online->getSteamID();
+    const UserId me = online->localUserId();
     int32_t filled = 0;
     for (int32_t i = 0; i < count; ++i) {
         LeaderboardEntry entry;

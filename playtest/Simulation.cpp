@@ -5,7 +5,8 @@
 #include "menus/ScreenFlow.h"
 #include "menus/TitleMenu.h"
 #include "platform/GameStats.h"
-#include "platform/OnlineService.h"
+#include "platform/LocalOnlineService.h"
+#include "platform/ServerOnlineService.h"
 #include "session/GameStuff.h"
 #include "waves/GameMode.h"
 #include "world/Player.h"
@@ -224,8 +225,14 @@ bool Simulation::startUp()
         return false;
     }
     setClockSeedOverride(true, options.seed);
-    online = std::make_unique<OnlineService>(folder);
-    online->init();
+    if (options.server.empty())
+        online = std::make_unique<LocalOnlineService>(folder);
+    else
+        online = std::make_unique<ServerOnlineService>(options.onlineFolder, options.server);
+    if (!options.server.empty() && !online->init())
+        std::cerr << "Couldn't start the online service.\n";
+    else if (options.server.empty())
+        online->init();
 
     SessionSetup setup;
     setup.online = online.get();
@@ -360,10 +367,12 @@ int runSimulation(const SimulationOptions& options)
     if (!simulation.startUp())
         return 1;
     std::vector<RunResult> runs;
-    for (int i = 0; i < options.runs; ++i) {
+    for (int i = 0; i < options.runs && !(options.stopRequested && options.stopRequested()); ++i) {
         runs.push_back(simulation.playRun(i));
         traces.print(formatRunLine(runs.back()) + "\n");
     }
+    // What waits for the server goes now, as far as it can in a few seconds.
+    simulation.online->flush();
     traces.print(formatSummary(runs, options));
     return 0;
 }

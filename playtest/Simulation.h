@@ -9,6 +9,7 @@
 #include "world/Kinds.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,13 @@ struct SimulationOptions {
     BotSkill bot = BotSkill::Default;
     float frameTime = FRAME_TIME;
     double runTimeLimit = RUN_TIME_LIMIT;
+    // A leaderboard server to play on, with the identity in `onlineFolder`; none: a local service
+    // in the simulation's own throwaway folder.
+    std::string server;
+    std::string onlineFolder;
+    // Asked between runs: true ends the simulation early (a stop signal), still delivering what
+    // waits for the server.
+    std::function<bool()> stopRequested;
 };
 
 class Simulation {

@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 #include "audio/SessionAudio.h"
 #include "platform/GameStats.h"
-#include "platform/OnlineService.h"
+#include "platform/LocalOnlineService.h"
 #include "session/GameStuff.h"
 #include "waves/GameMode.h"
 
@@ -38,7 +38,7 @@ public:
     SessionOnline& operator=(const SessionOnline&) = delete;
 
     GameStuff& game;
-    OnlineService service;
+    LocalOnlineService service;
     OnlineService* previous = nullptr;
 };
 
@@ -67,7 +67,7 @@ protected:
     static void connectOnlineService()
     {
         onlineScratch = std::make_unique<ScratchFolder>("qbonline");
-        online = std::make_unique<OnlineService>(onlineScratch->path.string());
+        online = std::make_unique<LocalOnlineService>(onlineScratch->path.string());
         online->setLocalUserName("tester");
         ASSERT_TRUE(online->init());
     }
@@ -195,7 +195,7 @@ protected:
     GameStuff* game = nullptr;
     static inline GameStuff* shared = nullptr;  // the session of the running test
     static inline std::string folder;           // its save folder
-    static inline std::unique_ptr<OnlineService> online;
+    static inline std::unique_ptr<LocalOnlineService> online;
 
 private:
     // Built by the first test that needs it.

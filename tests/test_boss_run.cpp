@@ -3,7 +3,7 @@
 // the loop of a hard run. The parts are killed by popping them; the player cannot be hurt.
 #include "test_boss_world.h"
 
-#include "platform/OnlineService.h"
+#include "platform/LocalOnlineService.h"
 
 #include "session/Shaders.h"
 

@@ -7,6 +7,7 @@
 #include "menus/LeaderboardScreen.h"
 #include "menus/NullRenderTarget.h"
 #include "platform/GameStats.h"
+#include "platform/ServerOnlineService.h"
 
 #include <cmath>
 #include <cstring>
@@ -37,7 +38,7 @@ protected:
     }
 
     // The local online service in a folder of the test's own, lent to the session.
-    OnlineService& goOnline()
+    LocalOnlineService& goOnline()
     {
         online.emplace(*game, onlineFolder.path.string());
         return online->service;
@@ -188,13 +189,50 @@ TEST_F(LeaderboardDrawing, WithoutTheServiceAndOnAnEmptyViewALineSaysSo)
     EXPECT_TRUE(screen->leaving);
 }
 
+// On a leaderboard server that can't be reached the screen says so: in place of an empty view, and
+// under a board of kept rows, inside the stage and clear of the tenth row.
+TEST_F(LeaderboardDrawing, AnUnreachableServerIsNamedInPlaceOfOrUnderTheBoard)
+{
+    ServerOnlineService server(onlineFolder.path.string(), "http://127.0.0.1:1");  // nothing listens there
+    ASSERT_TRUE(server.init());
+    OnlineService* previous = game->online;
+    game->online = &server;
+    for (int frames = 0; frames < 2000 && server.link() != OnlineService::Link::Offline; ++frames) {
+        server.runCallbacks();
+        sf::sleep(sf::milliseconds(5));
+    }
+    ASSERT_EQ(server.link(), OnlineService::Link::Offline);
+    const sf::String offline = sf::String::fromUtf8(LeaderboardScreen::OFFLINE,
+                                                    LeaderboardScreen::OFFLINE + std::strlen(LeaderboardScreen::OFFLINE));
+    for (const sf::Vector2u size : WINDOWS) {
+        SCOPED_TRACE(named(size));
+        windowOf(size);
+        NullRenderTarget target(size);
+        game->stats->rowCounts[0] = 0;
+        screen->draw(target);
+        EXPECT_EQ(screen->text.getString(), offline);
+        EXPECT_TRUE(inside(screen->text.getGlobalBounds(), screen->messageArea()));
+
+        game->stats->rowCounts[0] = GameStats::MAX_ROWS;
+        for (int i = 0; i < GameStats::MAX_ROWS; ++i)
+            game->stats->friendRows[i].name = "Kept";
+        screen->draw(target);
+        EXPECT_EQ(screen->text.getString(), offline) << "the line is drawn last, under the board";
+        const sf::FloatRect line = screen->text.getGlobalBounds();
+        EXPECT_TRUE(inside(line, screen->stage.rect(0.f, 0.f, 320.f, 180.f)));
+        EXPECT_GE(line.top, screen->stage.at(0.f, 162.f).y) << "below the tenth row";
+    }
+    game->online = previous;
+    server.shutdown();
+}
+
 // A full board from the service, with the widest texts it can deliver, at every window shape:
 // nothing leaves the stage or runs into the prompts, the title and the arrows keep clear of each
 // other and of the board, no text leaves its column or its line, the separator lies between the
 // headers and the first row, and the icons stand clear of the row's text.
 TEST_F(LeaderboardDrawing, TheBoardFitsEveryWindowAndNothingCrossesARow)
 {
-    OnlineService& service = goOnline();
+    LocalOnlineService& service = goOnline();
     const int32_t wide[GameStats::DETAIL_COUNT] = {std::numeric_limits<int32_t>::min(), 0, 0, 2000000000, 0,
                                                    std::numeric_limits<int32_t>::min()};
     const int32_t plain[GameStats::DETAIL_COUNT] = {30, 1, 0, 754, 100, 600};
@@ -207,7 +245,7 @@ TEST_F(LeaderboardDrawing, TheBoardFitsEveryWindowAndNothingCrossesARow)
             ASSERT_TRUE(service.addFriend(user, name));  // tenth on the board, after the player
         }
     }
-    ASSERT_TRUE(service.insertScore(service.getSteamID(), "tester", 49995, plain, GameStats::DETAIL_COUNT));
+    ASSERT_TRUE(service.insertScore(service.localUserId(), "tester", 49995, plain, GameStats::DETAIL_COUNT));
     downloadViews();
     ASSERT_EQ(game->stats->rowCounts[GameStats::VIEW_GLOBAL], 10);
     const LeaderboardRow* rows = game->stats->rows(GameStats::VIEW_GLOBAL);

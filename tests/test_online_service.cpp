@@ -1,7 +1,7 @@
 // Local online service: asynchronous delivery, keep-best uploads, download ranges, achievements
 // and every way the database can fail.
 #include "TestSupport.h"
-#include "platform/OnlineService.h"
+#include "platform/LocalOnlineService.h"
 
 #include <gtest/gtest.h>
 
@@ -43,17 +43,17 @@ struct Row {
 
 class OnlineFolder : public ::testing::Test {
 protected:
-    OnlineFolder() { unsetenv(OnlineService::OFFLINE_ENV); }
+    OnlineFolder() { unsetenv(LocalOnlineService::OFFLINE_ENV); }
 
-    std::unique_ptr<OnlineService> start(const std::string& user = "tester", const std::string& where = "")
+    std::unique_ptr<LocalOnlineService> start(const std::string& user = "tester", const std::string& where = "")
     {
-        auto service = std::make_unique<OnlineService>(where.empty() ? folder : where);
+        auto service = std::make_unique<LocalOnlineService>(where.empty() ? folder : where);
         service->setLocalUserName(user);
         EXPECT_TRUE(service->init());
         return service;
     }
 
-    LeaderboardHandle findEndless(OnlineService& service)
+    LeaderboardHandle findEndless(LocalOnlineService& service)
     {
         CallResult<LeaderboardFindResult> slot;
         LeaderboardHandle board = 0;
@@ -64,7 +64,7 @@ protected:
     }
 
     // Uploads and pumps; the result, or nothing when no result came.
-    std::optional<std::pair<LeaderboardScoreUploaded, bool>> upload(OnlineService& service, LeaderboardHandle board,
+    std::optional<std::pair<LeaderboardScoreUploaded, bool>> upload(LocalOnlineService& service, LeaderboardHandle board,
                                                                       int32_t score, std::vector<int32_t> details = {})
     {
         CallResult<LeaderboardScoreUploaded> slot;
@@ -77,7 +77,7 @@ protected:
         return got;
     }
 
-    std::vector<Row> download(OnlineService& service, LeaderboardHandle board, LeaderboardRequest kind, int start,
+    std::vector<Row> download(LocalOnlineService& service, LeaderboardHandle board, LeaderboardRequest kind, int start,
                               int end, bool* ioFailure = nullptr)
     {
         CallResult<LeaderboardScoresDownloaded> slot;
@@ -262,7 +262,7 @@ TEST_F(OnlineFolder, KeepBestUploadsAndRanks)
     }
     const auto rows = download(*service, board, LeaderboardRequest::Global, 1, 10);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].user, service->getSteamID());
+    EXPECT_EQ(rows[0].user, service->localUserId());
     EXPECT_EQ(rows[0].score, 700);
     EXPECT_EQ(rows[0].details, (std::vector<int32_t>{1, 2, 3, 4, 5, 700}));
 
@@ -314,7 +314,7 @@ TEST_F(OnlineFolder, DownloadRanges)
     }
     // Own score 2855 sits between 2860 (rank 15) and 2850: rank 16, centred by -4..5.
     const auto around = download(*service, board, LeaderboardRequest::AroundUser, -4, 5);
-    EXPECT_EQ(around[0].user, service->getSteamID());
+    EXPECT_EQ(around[0].user, service->localUserId());
 
     // At the bottom the window slides up to keep its size.
     {
@@ -344,13 +344,13 @@ TEST_F(OnlineFolder, FriendsViewHoldsMeAndFriendsWithScores)
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].user, 8u);
     EXPECT_EQ(rows[0].rank, 2);
-    EXPECT_EQ(rows[1].user, service->getSteamID());
+    EXPECT_EQ(rows[1].user, service->localUserId());
     EXPECT_EQ(rows[2].user, 9u);
     EXPECT_EQ(service->getFriendRelationship(8), FRIEND_RELATIONSHIP_FRIEND);
     EXPECT_EQ(service->getFriendRelationship(7), 0);
     EXPECT_EQ(service->getFriendPersonaName(9), "buddy");
     EXPECT_EQ(service->getFriendPersonaName(12345), "[unknown]");
-    EXPECT_EQ(service->getFriendPersonaName(service->getSteamID()), "tester");
+    EXPECT_EQ(service->getFriendPersonaName(service->localUserId()), "tester");
 }
 
 TEST_F(OnlineFolder, DownloadedRowsLiveOnlyDuringTheirResult)
@@ -399,7 +399,7 @@ TEST_F(OnlineFolder, AchievementsPersistWithTheirFirstUnlockTime)
     // Another login on the same machine has achievements of its own.
     service.reset();
     auto other = start("someone else");
-    EXPECT_NE(other->getSteamID(), start("tester")->getSteamID());
+    EXPECT_NE(other->localUserId(), start("tester")->localUserId());
     EXPECT_EQ(other->listAchievements(), "No achievements unlocked.\n");
 }
 
@@ -431,7 +431,7 @@ TEST_F(OnlineFolder, TheWayOutRunsWaitingCallsAndStoresStagedAchievements)
 TEST_F(OnlineFolder, OfflineByFlagOrEnvironment)
 {
     {
-        OnlineService service(folder);
+        LocalOnlineService service(folder);
         service.setOfflineFlag(true);
         EXPECT_FALSE(service.init());
         EXPECT_EQ(service.findLeaderboard("Endless"), 0u);
@@ -446,11 +446,11 @@ TEST_F(OnlineFolder, OfflineByFlagOrEnvironment)
     };
     for (const Case c : {Case{"1", false}, Case{"0", true}, Case{"", true}}) {
         SCOPED_TRACE(c.value);
-        setenv(OnlineService::OFFLINE_ENV, c.value, 1);
-        OnlineService service(folder);
+        setenv(LocalOnlineService::OFFLINE_ENV, c.value, 1);
+        LocalOnlineService service(folder);
         EXPECT_EQ(service.init(), c.starts);
     }
-    unsetenv(OnlineService::OFFLINE_ENV);
+    unsetenv(LocalOnlineService::OFFLINE_ENV);
 }
 
 TEST_F(OnlineFolder, OverlayCallbackDeliveredInThePump)
@@ -505,7 +505,7 @@ TEST_F(OnlineFolder, UnusableDatabaseFailsStartWithoutTouchingTheSave)
         std::ofstream(dir + "/data") << std::string(80, '\1');
         const std::string serviceFolder = c.prepare(dir);
         testing::internal::CaptureStderr();
-        OnlineService service(serviceFolder);
+        LocalOnlineService service(serviceFolder);
         EXPECT_FALSE(service.init());
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
@@ -523,7 +523,7 @@ TEST_F(OnlineFolder, ReadOnlyDatabaseTurnsWritesIntoIoFailures)
         findEndless(*writer);
         writer->insertScore(2, "two", 5, nullptr, 0);
     }
-    OnlineService service(folder);
+    LocalOnlineService service(folder);
     service.setLocalUserName("tester");
     service.setReadOnly(true);
     ASSERT_TRUE(service.init());
@@ -539,7 +539,7 @@ TEST_F(OnlineFolder, ReadOnlyDatabaseTurnsWritesIntoIoFailures)
     EXPECT_EQ(service.listLeaderboard(), "1. two  5\n");
 
     // A read-only open of a folder without a database cannot start.
-    OnlineService empty(folder + "/nothing-here");
+    LocalOnlineService empty(folder + "/nothing-here");
     empty.setReadOnly(true);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(empty.init());
@@ -553,7 +553,7 @@ TEST_F(OnlineFolder, WriteProtectedDatabaseFileFailsStart)
     start().reset();
     chmod((folder + "/online.db").c_str(), 0444);
     testing::internal::CaptureStderr();
-    OnlineService service(folder);
+    LocalOnlineService service(folder);
     EXPECT_FALSE(service.init());
     testing::internal::GetCapturedStderr();
 }
@@ -629,7 +629,7 @@ TEST_F(OnlineFolder, HostileRowsRankEachUserOnceInEveryView)
         auto service = start("tester", where);
         const LeaderboardHandle board = findEndless(*service);
         ASSERT_EQ(board, 1u);
-        const UserId me = service->getSteamID();
+        const UserId me = service->localUserId();
         for (const auto& [user, name] : std::vector<std::pair<UserId, std::string>>{{2, "two"}, {3, "three"}, {4, "four"}})
             service->addFriend(user, name);
         for (const auto& [user, name] :
@@ -723,7 +723,7 @@ TEST_F(OnlineFolder, ReadOnlyDatabaseSaysSoAndStillLists)
         chmod(save.c_str(), c.folder);
         const auto started = runChild(
             [&] {
-                OnlineService service(save);
+                LocalOnlineService service(save);
                 service.setLocalUserName("tester");
                 return service.init() ? 0 : 1;
             },
@@ -752,7 +752,7 @@ TEST_F(OnlineFolder, LockedDatabaseSaysSoAndStillLists)
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open((save + "/online.db").c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    OnlineService blocked(save);
+    LocalOnlineService blocked(save);
     blocked.setLocalUserName("tester");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(blocked.init());
@@ -809,7 +809,7 @@ TEST_F(OnlineFolder, DamagedScoresEndTheListingWithAMessage)
     auto service = start("tester", save);
     bool complete = true;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(service->listLeaderboard(OnlineService::ENDLESS_BOARD, &complete), "") << "not \"No scores\"";
+    EXPECT_EQ(service->listLeaderboard(LocalOnlineService::ENDLESS_BOARD, &complete), "") << "not \"No scores\"";
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "quillbarrow: the leaderboard database is damaged: " + save +
                   "/online.db (move it aside; the game makes a new one at its next start)\n");

@@ -2,7 +2,7 @@
 #include "TestSupport.h"
 #include "platform/GameStats.h"
 
-#include "platform/OnlineService.h"
+#include "platform/LocalOnlineService.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@ class StatsFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        unsetenv(OnlineService::OFFLINE_ENV);
-        online = std::make_unique<OnlineService>(folder);
+        unsetenv(LocalOnlineService::OFFLINE_ENV);
+        online = std::make_unique<LocalOnlineService>(folder);
         online->setLocalUserName("tester");
         ASSERT_TRUE(online->init());
     }
@@ -56,7 +56,7 @@ protected:
 
     ScratchFolder scratch{"qb_stats_"};
     const std::string folder = scratch.path.string();
-    std::unique_ptr<OnlineService> online;
+    std::unique_ptr<LocalOnlineService> online;
 };
 
 } // namespace
@@ -74,7 +74,7 @@ TEST_F(StatsFixture, PlausibilityDecidesWhetherARunIsSubmitted)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.score) + "/" + std::to_string(c.combo) + "/" + std::to_string(c.kills));
         fs::remove(folder + "/online.db");
-        online = std::make_unique<OnlineService>(folder);
+        online = std::make_unique<LocalOnlineService>(folder);
         online->setLocalUserName("tester");
         ASSERT_TRUE(online->init());
         auto stats = connectedStats();
@@ -231,7 +231,7 @@ TEST_F(StatsFixture, BeatFriendNeedsAFriendBelow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(folder + "/online.db");
-        online = std::make_unique<OnlineService>(folder);
+        online = std::make_unique<LocalOnlineService>(folder);
         online->setLocalUserName("tester");
         ASSERT_TRUE(online->init());
         if (c.friendScore) {
@@ -263,10 +263,10 @@ TEST_F(StatsFixture, NoBoardMeansHandledButNothingUploaded)
 TEST_F(StatsFixture, WithoutThePlatformNothingHappens)
 {
     // No service at all, or one that could not start.
-    OnlineService offline(folder + "/offline");
+    LocalOnlineService offline(folder + "/offline");
     offline.setOfflineFlag(true);
     EXPECT_FALSE(offline.init());
-    for (OnlineService* service : {static_cast<OnlineService*>(nullptr), &offline}) {
+    for (LocalOnlineService* service : {static_cast<LocalOnlineService*>(nullptr), &offline}) {
         SCOPED_TRACE(service ? "not started" : "none");
         GameStats stats(service);
         stats.findBoard();

@@ -3,7 +3,7 @@
 // the loop of a hard run, and copying a mode while its reload runs.
 #include "SessionFixture.h"
 
-#include "platform/OnlineService.h"
+#include "platform/LocalOnlineService.h"
 #include "waves/GameMode.h"
 #include "waves/WaveParser.h"
 #include "world/Player.h"

@@ -126,6 +126,12 @@ public:
     ExtraServer& operator=(const ExtraServer&) = delete;
 
     std::string url;
+    // Stops (SIGSTOP), resumes or kills the server, as a machine or network failing would.
+    void signal(int number) const
+    {
+        if (pid_ > 0)
+            kill(pid_, number);
+    }
 
 private:
     pid_t pid_ = -1;

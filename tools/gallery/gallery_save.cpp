@@ -2,7 +2,7 @@
 // every creature (the whole nursery is open, with counts on each page) and unlocked the hard mode;
 // with --board the local leaderboard also holds a dozen other players (four of them friends) and
 // the player's own score.
-#include "platform/OnlineService.h"
+#include "platform/LocalOnlineService.h"
 #include "platform/SaveData.h"
 
 #include <algorithm>
@@ -52,7 +52,7 @@ bool writeSave(const std::string& folder)
 
 bool fillBoard(const std::string& folder)
 {
-    OnlineService online(folder);
+    LocalOnlineService online(folder);
     if (!online.init())
         return false;
     UserId id = 1000;
@@ -67,7 +67,7 @@ bool fillBoard(const std::string& folder)
     }
     int32_t own[DETAILS];
     detailsFor(OWN_SCORE, own);
-    const bool stored = online.insertScore(online.getSteamID(), online.getPersonaName(), OWN_SCORE, own, DETAILS);
+    const bool stored = online.insertScore(online.localUserId(), online.getPersonaName(), OWN_SCORE, own, DETAILS);
     online.shutdown();
     return stored;
 }
