@@ -222,7 +222,7 @@ void LeaderboardScreen::draw(sf::RenderTarget& into)
     const LeaderboardRow* rows = game->stats ? game->stats->rows(view) : nullptr;
     const char* link = game->online ? linkLine(game->online->link()) : nullptr;
     if (count <= 0 || !rows) {
-        drawMessage(into, link ? link : NO_SCORES);
+        drawMessage(into, link == OFFLINE ? UNREACHABLE : link ? link : NO_SCORES);
         return;
     }
     drawBoard(into, rows, count);

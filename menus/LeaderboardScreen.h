@@ -28,6 +28,8 @@ public:
     // The leaderboard server's state, under the board (or in place of it while there is none).
     static constexpr const char* CONNECTING = "Connecting to the leaderboard server...";
     static constexpr const char* OFFLINE = "Offline: the last scores seen. New ones wait to be sent.";
+    // Offline with no view kept yet: there are no "last scores" to speak of.
+    static constexpr const char* UNREACHABLE = "Offline: the server can't be reached. Scores wait to be sent.";
     static constexpr const char* SERVER_ERROR = "The leaderboard server has a problem. Scores wait to be sent.";
     // The line for the online service's state; null when there is nothing to say.
     static const char* linkLine(OnlineService::Link link);

@@ -202,15 +202,16 @@ TEST_F(LeaderboardDrawing, AnUnreachableServerIsNamedInPlaceOfOrUnderTheBoard)
         sf::sleep(sf::milliseconds(5));
     }
     ASSERT_EQ(server.link(), OnlineService::Link::Offline);
-    const sf::String offline = sf::String::fromUtf8(LeaderboardScreen::OFFLINE,
-                                                    LeaderboardScreen::OFFLINE + std::strlen(LeaderboardScreen::OFFLINE));
+    const auto fromUtf8 = [](const char* line) { return sf::String::fromUtf8(line, line + std::strlen(line)); };
+    const sf::String offline = fromUtf8(LeaderboardScreen::OFFLINE);
+    const sf::String unreachable = fromUtf8(LeaderboardScreen::UNREACHABLE);
     for (const sf::Vector2u size : WINDOWS) {
         SCOPED_TRACE(named(size));
         windowOf(size);
         NullRenderTarget target(size);
         game->stats->rowCounts[0] = 0;
         screen->draw(target);
-        EXPECT_EQ(screen->text.getString(), offline);
+        EXPECT_EQ(screen->text.getString(), unreachable) << "no view kept: no last scores to speak of";
         EXPECT_TRUE(inside(screen->text.getGlobalBounds(), screen->messageArea()));
 
         game->stats->rowCounts[0] = GameStats::MAX_ROWS;
