@@ -3,6 +3,7 @@
 #include "assets/Animation.h"
 #include "world/Session.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <random>
@@ -117,6 +118,13 @@ uint32_t Thing::countFromFirstOfKind() const
     if (!game)
         return 0;
     const auto& list = game->worldObjects();
+    // Every object's kind is one bit and the list is sorted by kind, so the first of ours is found
+    // by halving: each crowding plant asks every frame, and a scan made a crowd cost its square.
+    if (kind != 0 && (kind & (kind - 1)) == 0) {
+        const auto first = std::lower_bound(list.begin(), list.end(), kind,
+                                            [](const std::unique_ptr<Thing>& entry, Kind k) { return entry->kind < k; });
+        return first != list.end() && (*first)->kind == kind ? static_cast<uint32_t>(list.end() - first) : 0;
+    }
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i] && (list[i]->kind & kind))
             return static_cast<uint32_t>(list.size() - i);
