@@ -99,40 +99,35 @@ void fillBoard(const std::string& conninfo, long players)
     step("vacuum analyze", "VACUUM ANALYZE");
 }
 
-// Clock ticks of user and system time of a process.
-long cpuTicks(long pid)
+// The fields of /proc/PID/stat after the command's name, from the third (the state) on; none when
+// the process is gone.
+std::vector<std::string> statFields(long pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14)
-            utime = std::stol(field);
-        if (i == 15) {
-            stime = std::stol(field);
-            break;
-        }
-    }
-    return utime + stime;
+    std::vector<std::string> fields;
+    if (close == std::string::npos || close + 2 > text.size())
+        return fields;
+    std::istringstream words(text.substr(close + 2));
+    for (std::string word; words >> word;)
+        fields.push_back(word);
+    return fields;
+}
+
+constexpr size_t STAT_PARENT = 4 - 3, STAT_USER_TIME = 14 - 3, STAT_SYSTEM_TIME = 15 - 3;
+
+// Clock ticks of user and system time of a process.
+long cpuTicks(long pid)
+{
+    const std::vector<std::string> fields = statFields(pid);
+    return fields.size() > STAT_SYSTEM_TIME ? std::stol(fields[STAT_USER_TIME]) + std::stol(fields[STAT_SYSTEM_TIME]) : 0;
 }
 
 long parentOf(long pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string state;
-    long parent = 0;
-    fields >> state >> parent;
-    return parent;
+    const std::vector<std::string> fields = statFields(pid);
+    return fields.size() > STAT_PARENT ? std::stol(fields[STAT_PARENT]) : 0;
 }
 
 // The postmaster and its children (the backends live as long as the server's pool).
