@@ -837,12 +837,18 @@ std::string ServerOnlineService::listLeaderboard(const std::string& boardName, b
     return text;
 }
 
+bool ServerOnlineService::registeredForCommand(std::string& message)
+{
+    if (running_ && ensureRegistered())
+        return true;
+    message = "can't reach the leaderboard server at " + url_ + " to register this player";
+    return false;
+}
+
 bool ServerOnlineService::friendCode(std::string& code, std::string& message)
 {
-    if (!running_ || !ensureRegistered()) {
-        message = "can't reach the leaderboard server at " + url_ + " to register this player";
+    if (!registeredForCommand(message))
         return false;
-    }
     std::lock_guard<std::mutex> lock(mutex_);
     code = identity_.friendCode;
     return true;
@@ -850,10 +856,8 @@ bool ServerOnlineService::friendCode(std::string& code, std::string& message)
 
 bool ServerOnlineService::addFriendByCode(const std::string& code, std::string& message)
 {
-    if (!running_ || !ensureRegistered()) {
-        message = "can't reach the leaderboard server at " + url_ + " to register this player";
+    if (!registeredForCommand(message))
         return false;
-    }
     const json body{{"code", code}};
     const Answer answer = send("POST", "/v1/me/friends", &body);
     if (!answer.ok() || !answer.body.is_object() || !answer.body.value("name", json()).is_string()) {
@@ -867,10 +871,8 @@ bool ServerOnlineService::addFriendByCode(const std::string& code, std::string& 
 
 bool ServerOnlineService::setDisplayName(const std::string& name, std::string& message)
 {
-    if (!running_ || !ensureRegistered()) {
-        message = "can't reach the leaderboard server at " + url_ + " to register this player";
+    if (!registeredForCommand(message))
         return false;
-    }
     const json body{{"name", name}};
     const Answer answer = send("PUT", "/v1/me/name", &body);
     if (!answer.ok() || !answer.body.is_object() || !answer.body.value("name", json()).is_string()) {
@@ -887,10 +889,8 @@ bool ServerOnlineService::setDisplayName(const std::string& name, std::string& m
 
 bool ServerOnlineService::exportIdentity(const std::string& file, std::string& message)
 {
-    if (!running_ || !ensureRegistered()) {
-        message = "can't reach the leaderboard server at " + url_ + " to register this player";
+    if (!registeredForCommand(message))
         return false;
-    }
     std::string bytes;
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -104,6 +104,8 @@ private:
     void finished(std::function<void()> then);
     Answer send(const std::string& method, const std::string& path, const nlohmann::json* body = nullptr);
     bool ensureRegistered();
+    // For the command-line calls: registered, or false with the line that says why not.
+    bool registeredForCommand(std::string& message);
     void noteAnswer(const Answer& answer);
     // Durably, before anything is sent; returns the item's number.
     int64_t appendToOutbox(nlohmann::json item);
